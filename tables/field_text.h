@@ -1,0 +1,37 @@
+// Conversion of the text handed to a field into the bytes stored in the record.
+//
+// Each field kind (see FieldKind) accepts texts by its own rules and refuses the
+// others with a fixed message. Values shown inside a message are decoded from the
+// ANSI code page (kit/codepage.h) so that the message is UTF-8.
+#ifndef IMPORTADOR_TABLES_FIELD_TEXT_H_
+#define IMPORTADOR_TABLES_FIELD_TEXT_H_
+
+#include <string_view>
+
+#include "tables/field_def.h"
+
+namespace importador {
+
+struct ConversionSettings {
+  char decimal_separator = '.';  // from the regional settings
+  int current_year = 2026;       // the clock's year: two-number dates and the 2000 epoch rule
+};
+
+enum class StoreResult {
+  kStored,
+  kOutOfBounds,  // the value is valid but does not fit the field; Post refuses the record
+};
+
+// Writes the stored form of `text` for field `f` into dest[0, f.length).
+// Not for memo fields (their text goes to the memo file) nor unsupported kinds.
+// Throws TableError with the field kind's message when the text is refused.
+StoreResult StoreFieldText(const FieldDef& f, std::string_view text, const ConversionSettings& s,
+                           char* dest);
+
+// The stored form of a field that was never set: blanks, or zero bytes for the binary
+// fields of the Visual FoxPro family (I, Y, T, B and 4-byte memo pointers).
+void StoreEmptyField(const FieldDef& f, char* dest);
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_TABLES_FIELD_TEXT_H_

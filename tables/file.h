@@ -1,0 +1,60 @@
+// Files, locks and paths: the narrow interface to the operating system. One implementation
+// per platform (file_posix.cpp, file_windows.cpp).
+#ifndef IMPORTADOR_TABLES_FILE_H_
+#define IMPORTADOR_TABLES_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace importador {
+
+// Why an operation on a file failed, with the system's own error number.
+struct FileStatus {
+  enum Code { kOk, kNotFound, kAccessDenied, kInUse, kNoSpace, kOther };
+  Code code = kOk;
+  int system_error = 0;  // errno or GetLastError()
+  bool ok() const { return code == kOk; }
+};
+
+class File {
+ public:
+  enum class Mode {
+    kReadShared,      // read only; other programs may read and write
+    kReadWrite,       // read and write; no lock
+    kExclusive,       // read and write; no other program may open it (Windows) or lock it (POSIX)
+    kCreateExclusive  // a new file (replacing any), read and write, held exclusively
+  };
+
+  // Opens `path` (UTF-8). On failure returns null and fills *status.
+  static std::unique_ptr<File> Open(const std::string& path, Mode mode, FileStatus* status);
+
+  virtual ~File() = default;
+  // Each throws TableError naming the file on a system failure, except where noted.
+  virtual size_t ReadAt(uint64_t offset, void* buf, size_t n) = 0;  // returns bytes read (short at end)
+  virtual void WriteAt(uint64_t offset, const void* buf, size_t n) = 0;
+  virtual uint64_t Size() = 0;
+  virtual void Truncate(uint64_t size) = 0;
+  virtual void Sync() = 0;
+  virtual const std::string& path() const = 0;
+};
+
+// Path and directory operations (UTF-8 paths; "\" and "/" both separate on every platform).
+bool FileExists(const std::string& path);
+// Replaces `to` by `from` atomically where the system allows it. Throws TableError on failure.
+void RenameFile(const std::string& from, const std::string& to);
+bool RemoveFile(const std::string& path);  // true when removed or already absent
+// Makes `to` carry the permissions of `from` (best effort).
+void CopyPermissions(const std::string& from, const std::string& to);
+// Flushes the directory entry changes of `dir` to disk (no-op where the system does it).
+void SyncDirectory(const std::string& dir);
+std::string CurrentDirectory();
+// Absolute form of `path` as the system shows it (for messages).
+std::string AbsolutePath(const std::string& path);
+// The native directory separator: "\" on Windows, "/" elsewhere.
+char NativeSeparator();
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_TABLES_FILE_H_

@@ -1,0 +1,117 @@
+// The table object, the table-database object and the engine settings: what the import
+// needs of an xBase table engine.
+//
+// Typical use for a stage of the import (all or nothing):
+//   table.Exclusive = true;
+//   table.Open();
+//   table.StartReplace();          // new, empty contents built beside the table
+//   for each line: table.Append(); table.FieldByName("x").AsString(text); ...; table.Post();
+//   table.CommitReplace();         // swaps the new contents in: .dbf, .fpt and .cdx together
+//   table.Close();
+// A stage that fails calls Close() (or just destroys the object): the table keeps its old
+// contents byte for byte.
+#ifndef IMPORTADOR_TABLES_TABLE_H_
+#define IMPORTADOR_TABLES_TABLE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/dbf_header.h"
+#include "tables/field_text.h"
+
+namespace importador {
+
+// Settings shared by every table of a session (the engine's environment object).
+struct EngineSettings {
+  char decimal_separator = '.';  // the regional settings' decimal separator
+  int current_year = 0;          // 0: take the clock's year
+};
+
+// Names a directory by an alias, so that tables can be found through DatabaseName.
+class Database {
+ public:
+  std::string DataPathAlias;
+  std::string DataPath;
+};
+
+class Table;
+
+// One field of the record being built (after Append).
+class Field {
+ public:
+  // Converts `text` (bytes in the ANSI code page) to the field's kind and stores it in the
+  // record being built. Throws TableError with the kind's message when refused.
+  void AsString(std::string_view text);
+  const FieldDef& def() const { return *def_; }
+
+ private:
+  friend class Table;
+  Field(Table* table, const FieldDef* def, int index) : table_(table), def_(def), index_(index) {}
+  Table* table_;
+  const FieldDef* def_;
+  int index_;
+};
+
+class Table {
+ public:
+  // `name` is the object's name, used in messages ("ibdFunciona: Field 'X' not found").
+  Table(std::string name, const EngineSettings* settings, std::vector<const Database*> databases);
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  std::string TableName;
+  std::string DatabaseName;
+  bool Exclusive = false;
+  bool OEMTranslate = false;
+
+  // Opens the table (and its memo file and structural index). Does nothing when open.
+  void Open();
+  // Removes every record, keeping the structure. Needs exclusive use; nothing on a closed table.
+  void Zap();
+  // Closes the table; a pending record is dropped, an uncommitted replacement rolled back.
+  void Close();
+  // Starts a new record, every field empty; nothing is written yet.
+  void Append();
+  // The named field (case ignored) of the record being built.
+  Field& FieldByName(std::string_view name);
+  // Writes the record being built at the end of the table.
+  void Post();
+  // Moves to the next record; stays on the last one.
+  void Next();
+
+  // All-or-nothing replacement of the contents (needs exclusive use): records posted after
+  // StartReplace go to new files beside the table; CommitReplace swaps them in with the new
+  // index, RollbackReplace (or Close, or a failure) discards them.
+  void StartReplace();
+  void CommitReplace();
+  void RollbackReplace();
+
+  bool active() const;
+  const std::string& name() const { return name_; }
+  // Full path of the table file, as the last Open resolved it.
+  std::string FullPath() const;
+  const TableSchema& schema() const;
+  uint32_t RecordCount() const;
+
+ private:
+  friend class Field;
+  struct Impl;
+  std::string name_;
+  const EngineSettings* settings_;
+  std::vector<const Database*> databases_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Where a table's file lies: the directory rules of TableName and DatabaseName.
+// Throws TableError "Invalid DatabaseName value : <name>" when DatabaseName names neither a
+// database alias nor a directory.
+std::string ResolveTablePath(const std::string& table_name, const std::string& database_name,
+                             const std::vector<const Database*>& databases);
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_TABLES_TABLE_H_
