@@ -42,6 +42,10 @@ class File {
 
 // Path and directory operations (UTF-8 paths; "\" and "/" both separate on every platform).
 bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// The name of the entry of `dir` that matches `name` with letter case ignored (the name as
+// found on disk); `name` itself when there is none. Case-blind file systems just return it.
+std::string FindFileIgnoringCase(const std::string& dir, const std::string& name);
 // Replaces `to` by `from` atomically where the system allows it. Throws TableError on failure.
 void RenameFile(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);  // true when removed or already absent

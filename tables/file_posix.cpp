@@ -1,0 +1,220 @@
+// POSIX files. Exclusive use takes both a BSD lock (flock) and a POSIX record lock (fcntl)
+// over the whole file, so that programs honouring either kind see the table as taken.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "tables/error.h"
+#include "tables/file.h"
+
+namespace importador {
+
+namespace {
+
+std::string NativePath(const std::string& path) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+FileStatus StatusFromErrno(int err) {
+  FileStatus s;
+  s.system_error = err;
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: s.code = FileStatus::kNotFound; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: s.code = FileStatus::kAccessDenied; break;
+    case EWOULDBLOCK: s.code = FileStatus::kInUse; break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: s.code = FileStatus::kNoSpace; break;
+    default: s.code = FileStatus::kOther; break;
+  }
+  return s;
+}
+
+[[noreturn]] void ThrowIo(const std::string& what, const std::string& path, int err) {
+  throw TableError(what + " " + path + ": " + std::strerror(err));
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  size_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + done);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        ThrowIo("Error reading", path_, errno);
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    return done;
+  }
+
+  void WriteAt(uint64_t offset, const void* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + done);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        ThrowIo("Error writing", path_, errno);
+      }
+      done += static_cast<size_t>(r);
+    }
+  }
+
+  uint64_t Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowIo("Error reading", path_, errno);
+    return static_cast<uint64_t>(st.st_size);
+  }
+
+  void Truncate(uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIo("Error writing", path_, errno);
+  }
+
+  void Sync() override {
+    if (::fsync(fd_) != 0) ThrowIo("Error writing", path_, errno);
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+// Takes the locks of `mode` on `fd`; false with errno set when another program holds them.
+bool Lock(int fd, File::Mode mode) {
+  if (mode == File::Mode::kReadWrite) return true;
+  bool exclusive = mode != File::Mode::kReadShared;
+  if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return false;
+  if (!exclusive) return true;
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &fl) != 0) {
+    if (errno == EACCES || errno == EAGAIN) errno = EWOULDBLOCK;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus* status) {
+  std::string native = NativePath(path);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::kReadShared: flags |= O_RDONLY; break;
+    case Mode::kReadWrite:
+    case Mode::kExclusive: flags |= O_RDWR; break;
+    case Mode::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+  }
+  int fd = ::open(native.c_str(), flags, 0666);
+  if (fd < 0) {
+    *status = StatusFromErrno(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    *status = StatusFromErrno(EISDIR);
+    return nullptr;
+  }
+  if (!Lock(fd, mode)) {
+    int err = errno;
+    ::close(fd);
+    *status = StatusFromErrno(err);
+    return nullptr;
+  }
+  *status = FileStatus();
+  return std::make_unique<PosixFile>(fd, native);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(NativePath(path).c_str(), &st) == 0;
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string FindFileIgnoringCase(const std::string& dir, const std::string& name) {
+  std::string d = NativePath(dir.empty() ? std::string(".") : dir);
+  if (FileExists(d + "/" + name)) return name;
+  DIR* dp = ::opendir(d.c_str());
+  if (dp == nullptr) return name;
+  std::string found = name;
+  while (struct dirent* e = ::readdir(dp)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(dp);
+  return found;
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0)
+    ThrowIo("Error renaming", from + " to " + to, errno);
+}
+
+bool RemoveFile(const std::string& path) {
+  return ::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT;
+}
+
+void CopyPermissions(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (::stat(NativePath(from).c_str(), &st) != 0) return;
+  std::string t = NativePath(to);
+  // Ownership first: chmod after chown keeps bits that chown may clear.
+  if (::chown(t.c_str(), st.st_uid, st.st_gid) != 0) {
+    // Not permitted for an ordinary user on another's file; the mode still follows.
+  }
+  ::chmod(t.c_str(), st.st_mode & 07777);
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(NativePath(dir.empty() ? std::string(".") : dir).c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+std::string CurrentDirectory() {
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf) == nullptr) return ".";
+  return buf;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::string p = NativePath(path);
+  if (!p.empty() && p[0] == '/') return p;
+  std::string cwd = CurrentDirectory();
+  if (p.rfind("./", 0) == 0) p = p.substr(2);
+  return cwd + (cwd.size() > 0 && cwd.back() == '/' ? "" : "/") + p;
+}
+
+char NativeSeparator() { return '/'; }
+
+}  // namespace importador

@@ -1,0 +1,199 @@
+// Windows files. Exclusive use is the system's share mode: the files are opened without
+// sharing, so no other program can open them while we hold them.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "tables/error.h"
+#include "tables/file.h"
+
+namespace importador {
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  for (wchar_t& c : w)
+    if (c == L'/') c = L'\\';
+  return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+  if (w.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
+
+FileStatus StatusFromError(DWORD err) {
+  FileStatus s;
+  s.system_error = static_cast<int>(err);
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: s.code = FileStatus::kNotFound; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: s.code = FileStatus::kAccessDenied; break;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: s.code = FileStatus::kInUse; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: s.code = FileStatus::kNoSpace; break;
+    default: s.code = FileStatus::kOther; break;
+  }
+  return s;
+}
+
+[[noreturn]] void ThrowIo(const std::string& what, const std::string& path, DWORD err) {
+  throw TableError(what + " " + path + ": system error " + std::to_string(err));
+}
+
+class WindowsFile : public File {
+ public:
+  WindowsFile(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
+  ~WindowsFile() override { CloseHandle(h_); }
+
+  size_t ReadAt(uint64_t offset, void* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      OVERLAPPED ov = {};
+      uint64_t at = offset + done;
+      ov.Offset = static_cast<DWORD>(at);
+      ov.OffsetHigh = static_cast<DWORD>(at >> 32);
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
+      DWORD got = 0;
+      if (!ReadFile(h_, static_cast<char*>(buf) + done, chunk, &got, &ov)) {
+        DWORD err = GetLastError();
+        if (err == ERROR_HANDLE_EOF) break;
+        ThrowIo("Error reading", path_, err);
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
+  void WriteAt(uint64_t offset, const void* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      OVERLAPPED ov = {};
+      uint64_t at = offset + done;
+      ov.Offset = static_cast<DWORD>(at);
+      ov.OffsetHigh = static_cast<DWORD>(at >> 32);
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
+      DWORD put = 0;
+      if (!WriteFile(h_, static_cast<const char*>(buf) + done, chunk, &put, &ov))
+        ThrowIo("Error writing", path_, GetLastError());
+      done += put;
+    }
+  }
+
+  uint64_t Size() override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(h_, &size)) ThrowIo("Error reading", path_, GetLastError());
+    return static_cast<uint64_t>(size.QuadPart);
+  }
+
+  void Truncate(uint64_t size) override {
+    FILE_END_OF_FILE_INFO info;
+    info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFileInformationByHandle(h_, FileEndOfFileInfo, &info, sizeof info))
+      ThrowIo("Error writing", path_, GetLastError());
+  }
+
+  void Sync() override {
+    if (!FlushFileBuffers(h_)) ThrowIo("Error writing", path_, GetLastError());
+  }
+
+  const std::string& path() const override { return path_; }
+
+ private:
+  HANDLE h_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus* status) {
+  DWORD access = GENERIC_READ | GENERIC_WRITE;
+  DWORD share = 0;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case Mode::kReadShared:
+      access = GENERIC_READ;
+      share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      break;
+    case Mode::kReadWrite: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
+    case Mode::kExclusive: break;
+    case Mode::kCreateExclusive: disposition = CREATE_ALWAYS; break;
+  }
+  HANDLE h = CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    *status = StatusFromError(GetLastError());
+    return nullptr;
+  }
+  *status = FileStatus();
+  std::string native = path;
+  for (char& c : native)
+    if (c == '/') c = '\\';
+  return std::make_unique<WindowsFile>(h, native);
+}
+
+bool FileExists(const std::string& path) {
+  return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool DirectoryExists(const std::string& path) {
+  DWORD a = GetFileAttributesW(Wide(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string FindFileIgnoringCase(const std::string&, const std::string& name) { return name; }
+
+void RenameFile(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    ThrowIo("Error renaming", from + " to " + to, GetLastError());
+}
+
+bool RemoveFile(const std::string& path) {
+  return DeleteFileW(Wide(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+void CopyPermissions(const std::string& from, const std::string& to) {
+  DWORD a = GetFileAttributesW(Wide(from).c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(Wide(to).c_str(), a & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
+}
+
+void SyncDirectory(const std::string&) {}
+
+std::string CurrentDirectory() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::wstring w(n, L'\0');
+  n = GetCurrentDirectoryW(n, w.data());
+  w.resize(n);
+  return Narrow(w);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::wstring w = Wide(path);
+  DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  return Narrow(full);
+}
+
+char NativeSeparator() { return '\\'; }
+
+}  // namespace importador

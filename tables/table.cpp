@@ -1,0 +1,480 @@
+// The table object. Two ways of writing:
+//  - in place: each Post appends one record to the .dbf (and its memos to the memo file) and
+//    rewrites the header count, so the file is a valid table after every Post; the index is
+//    rebuilt when the table is closed;
+//  - replacement (StartReplace .. CommitReplace): records go to new files beside the table,
+//    written through a large buffer, their keys collected for a bulk build of the index; the
+//    commit swaps .dbf, memo and .cdx in together (file_swap.h).
+#include "tables/table.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "tables/cdx.h"
+#include "tables/error.h"
+#include "tables/file.h"
+#include "tables/file_swap.h"
+#include "tables/memo_file.h"
+
+namespace importador {
+
+namespace {
+
+constexpr char kExclusiveNeeded[] = "Table must be opened in Exclusive mode to perform this operation";
+constexpr char kNotEditing[] = "Dataset not in edit or insert mode";
+constexpr char kClosed[] = "Cannot perform this operation on a closed dataset";
+constexpr size_t kWriteBuffer = 1 << 20;
+
+// Suffixes of the files of a replacement and of its swap journal.
+constexpr char kStagedSuffix[] = ".novo";
+constexpr char kJournalSuffix[] = ".troca";
+
+void PutU32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
+}
+
+int ClockYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return local.tm_year + 1900;
+}
+
+// Date of last update, in the convention the file already uses (year - 1900 or year % 100).
+void StampDate(std::string* header) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  unsigned char yy = static_cast<unsigned char>((*header)[1]);
+  int year = local.tm_year + 1900;
+  (*header)[1] = static_cast<char>(yy >= 100 ? year - 1900 : year % 100);
+  (*header)[2] = static_cast<char>(local.tm_mon + 1);
+  (*header)[3] = static_cast<char>(local.tm_mday);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The companion file (memo or index) of a table: same base name, letter case as found.
+std::string Companion(const std::string& dbf_path, const char* extension) {
+  std::string dir = DirectoryOf(dbf_path), name = NameOf(dbf_path);
+  size_t dot = name.find_last_of('.');
+  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  return dir + FindFileIgnoringCase(dir, base + "." + extension);
+}
+
+std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& like) {
+  FileStatus st;
+  auto f = File::Open(path, File::Mode::kCreateExclusive, &st);
+  if (!f) throw TableError("Unable to create " + path + " (system error " +
+                           std::to_string(st.system_error) + ")");
+  CopyPermissions(like, path);
+  return f;
+}
+
+}  // namespace
+
+// New contents being built beside the table.
+struct Replacement {
+  std::string dbf_path, memo_path, cdx_path;
+  std::unique_ptr<File> dbf;
+  std::unique_ptr<MemoFile> memo;
+  std::unique_ptr<CdxBuilder> index;
+  std::string buffer;
+  uint64_t flushed = 0;  // bytes of the .dbf already written
+  std::string saved_header;  // the table's header before: autoincrement counters come back
+
+  void Flush() {
+    if (buffer.empty()) return;
+    dbf->WriteAt(flushed, buffer.data(), buffer.size());
+    flushed += buffer.size();
+    buffer.clear();
+  }
+};
+
+struct Table::Impl {
+  std::string path;  // the .dbf as resolved
+  bool exclusive = false;
+  TableSchema schema;
+  std::string header;  // bytes [0, header_length) as they will be written back
+  std::unique_ptr<File> dbf;
+  std::unique_ptr<MemoFile> memo;
+  std::unique_ptr<File> cdx_file;
+  std::unique_ptr<CdxIndex> index;
+  std::vector<Field> fields;
+  ConversionSettings conversion;
+  uint32_t count = 0;
+  uint32_t cursor = 0;
+  bool index_stale = false;  // in-place Posts since the index was last built
+
+  // The record being built.
+  bool editing = false;
+  std::string blank;
+  std::string record;
+  std::vector<int> pending_memos;  // field indexes with a memo text to store at Post
+  std::vector<std::string> memo_texts;
+  std::vector<bool> out_of_bounds;
+  int out_of_bounds_count = 0;
+
+  std::unique_ptr<Replacement> replacement;
+};
+
+Table::Table(std::string name, const EngineSettings* settings,
+             std::vector<const Database*> databases)
+    : name_(std::move(name)), settings_(settings), databases_(std::move(databases)) {}
+
+Table::~Table() {
+  try {
+    Close();
+  } catch (...) {
+    // A destructor cannot report; the table keeps its last committed contents.
+  }
+}
+
+bool Table::active() const { return impl_ != nullptr; }
+std::string Table::FullPath() const { return impl_ ? AbsolutePath(impl_->path) : std::string(); }
+const TableSchema& Table::schema() const {
+  if (!impl_) throw TableError(kClosed);
+  return impl_->schema;
+}
+uint32_t Table::RecordCount() const { return impl_ ? impl_->count : 0; }
+
+void Table::Open() {
+  if (impl_) return;
+  std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
+  path = DirectoryOf(path) + FindFileIgnoringCase(DirectoryOf(path), NameOf(path));
+  std::string full = AbsolutePath(path);
+  if (!FileExists(path))
+    throw TableError("Table, file or directory does not exist.\rFile: " + full);
+
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->exclusive = Exclusive;
+  File::Mode mode = Exclusive ? File::Mode::kExclusive : File::Mode::kReadShared;
+  FileStatus st;
+  impl->dbf = File::Open(path, mode, &st);
+  if (!impl->dbf) {
+    if (st.code == FileStatus::kNotFound)
+      throw TableError("Table, file or directory does not exist.\rFile: " + full);
+    throw TableError("Unable to open table: " + full);
+  }
+  // A swap interrupted by a killed process is finished before anything is read.
+  std::string journal = path + kJournalSuffix;
+  if (FileExists(journal)) {
+    impl->dbf.reset();
+    RecoverSwap(journal);
+    impl->dbf = File::Open(path, mode, &st);
+    if (!impl->dbf) throw TableError("Unable to open table: " + full);
+  }
+  if (Exclusive) {
+    // New files of a replacement that never committed: nobody else can be writing them now.
+    for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
+      RemoveFile(Companion(path, ext) + kStagedSuffix);
+  }
+
+  uint64_t size = impl->dbf->Size();
+  std::string head(std::min<uint64_t>(size, kMaxHeaderBytes), '\0');
+  head.resize(impl->dbf->ReadAt(0, head.data(), head.size()));
+  impl->schema = ParseTableHeader(head, size, full);
+  impl->header = head.substr(0, impl->schema.header_length);
+  impl->count = impl->schema.record_count;
+  impl->cursor = impl->count > 0 ? 1 : 0;
+
+  const char* memo_kind = impl->schema.memo_kind();
+  if (*memo_kind != '\0') {
+    std::string memo_path = Companion(path, memo_kind);
+    auto f = File::Open(memo_path, mode, &st);
+    if (!f) {
+      if (st.code == FileStatus::kNotFound)
+        throw TableError("Unable to open table: " + full + " (memo file " +
+                         AbsolutePath(memo_path) + " does not exist)");
+      throw TableError("Unable to open table: " + full);
+    }
+    impl->memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
+  }
+  if (impl->schema.has_cdx()) {
+    std::string cdx_path = Companion(path, "cdx");
+    impl->cdx_file = File::Open(cdx_path, mode, &st);
+    if (!impl->cdx_file) {
+      if (st.code == FileStatus::kNotFound)
+        throw TableError("Unable to open table: " + full + " (structural index " +
+                         AbsolutePath(cdx_path) + " does not exist)");
+      throw TableError("Unable to open table: " + full);
+    }
+    impl->index = CdxIndex::Load(*impl->cdx_file, impl->schema, full);
+  }
+
+  impl->conversion.decimal_separator = settings_ ? settings_->decimal_separator : '.';
+  impl->conversion.current_year =
+      settings_ && settings_->current_year != 0 ? settings_->current_year : ClockYear();
+  impl->blank.assign(impl->schema.record_length, ' ');
+  for (size_t i = 0; i < impl->schema.fields.size(); ++i) {
+    const FieldDef& f = impl->schema.fields[i];
+    impl->fields.push_back(Field(this, &f, static_cast<int>(i)));
+    if (f.is_system())
+      std::memset(&impl->blank[f.offset], 0, f.length);  // _NullFlags: every bit clear
+    else if (KindOf(f) != FieldKind::kUnsupported)
+      StoreEmptyField(f, &impl->blank[f.offset]);
+    else if (impl->schema.is_vfp() && f.type != 'C' && f.type != 'V' && f.type != 'Q')
+      std::memset(&impl->blank[f.offset], 0, f.length);
+  }
+  impl->out_of_bounds.assign(impl->schema.fields.size(), false);
+  impl->memo_texts.resize(impl->schema.fields.size());
+  impl_ = std::move(impl);
+}
+
+void Table::Zap() {
+  if (!impl_) return;
+  if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
+  StartReplace();
+  CommitReplace();
+}
+
+void Table::StartReplace() {
+  if (!impl_) throw TableError(kClosed);
+  if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
+  if (impl_->replacement) RollbackReplace();
+  impl_->editing = false;
+  auto r = std::make_unique<Replacement>();
+  try {
+    r->dbf_path = impl_->path + kStagedSuffix;
+    r->dbf = CreateStaged(r->dbf_path, impl_->path);
+    if (impl_->memo) {
+      r->memo_path = impl_->memo->file().path() + kStagedSuffix;
+      r->memo = impl_->memo->StartEmpty(CreateStaged(r->memo_path, impl_->memo->file().path()));
+    }
+    if (impl_->index) {
+      r->cdx_path = impl_->cdx_file->path() + kStagedSuffix;
+      r->index = impl_->index->NewBuilder();
+    }
+  } catch (...) {
+    r->dbf.reset();
+    r->memo.reset();
+    for (const std::string& p : {r->dbf_path, r->memo_path})
+      if (!p.empty()) RemoveFile(p);
+    throw;
+  }
+  r->saved_header = impl_->header;
+  r->buffer.reserve(kWriteBuffer + impl_->schema.record_length);
+  r->buffer.assign(impl_->header);
+  PutU32(&r->buffer[4], 0);
+  impl_->count = 0;
+  impl_->cursor = 0;
+  impl_->replacement = std::move(r);
+}
+
+void Table::RollbackReplace() {
+  if (!impl_ || !impl_->replacement) return;
+  Replacement& r = *impl_->replacement;
+  r.dbf.reset();
+  r.memo.reset();
+  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path})
+    if (!p.empty()) RemoveFile(p);
+  // Back to the contents on disk, which the replacement never touched.
+  Impl& t = *impl_;
+  t.header = r.saved_header;
+  for (size_t i = 0; i < t.schema.fields.size(); ++i) {
+    const unsigned char* d = reinterpret_cast<const unsigned char*>(&t.header[32 + 32 * i + 19]);
+    if (t.schema.fields[i].is_autoincrement())
+      t.schema.fields[i].autoinc_next = d[0] | (d[1] << 8) | (d[2] << 16) | (uint32_t(d[3]) << 24);
+  }
+  t.replacement.reset();
+  t.count = t.schema.record_count;
+  t.cursor = t.count > 0 ? 1 : 0;
+  t.editing = false;
+}
+
+void Table::CommitReplace() {
+  if (!impl_ || !impl_->replacement) throw TableError("No replacement in progress");
+  Replacement& r = *impl_->replacement;
+  std::vector<SwapPair> pairs;
+  try {
+    r.Flush();
+    const char eof = 0x1A;
+    r.dbf->WriteAt(r.flushed, &eof, 1);
+    std::string header = impl_->header;
+    PutU32(&header[4], impl_->count);
+    StampDate(&header);
+    r.dbf->WriteAt(0, header.data(), header.size());
+    r.dbf->Sync();
+    r.dbf.reset();
+    pairs.push_back({r.dbf_path, impl_->path});
+    if (r.memo) {
+      r.memo->WriteHeader();
+      r.memo->file().Sync();
+      r.memo.reset();
+      pairs.push_back({r.memo_path, impl_->memo->file().path()});
+    }
+    if (r.index) {
+      auto out = CreateStaged(r.cdx_path, impl_->cdx_file->path());
+      r.index->WriteTo(*out);
+      out->Sync();
+      r.index.reset();
+      pairs.push_back({r.cdx_path, impl_->cdx_file->path()});
+    }
+  } catch (...) {
+    RollbackReplace();
+    throw;
+  }
+  // Our handles on the old files go first: Windows renames nothing over an open file.
+  impl_->replacement.reset();
+  bool exclusive = impl_->exclusive;
+  std::string journal = impl_->path + kJournalSuffix;
+  impl_.reset();
+  CommitSwap(journal, pairs);
+  bool was = Exclusive;
+  Exclusive = exclusive;
+  Open();
+  Exclusive = was;
+}
+
+void Table::Close() {
+  if (!impl_) return;
+  RollbackReplace();
+  if (impl_->index_stale) {
+    // In-place Posts: the index is built anew from the records and swapped in.
+    Impl& t = *impl_;
+    auto builder = t.index->NewBuilder();
+    const uint32_t len = t.schema.record_length;
+    const uint32_t per_chunk = std::max<uint32_t>(1, kWriteBuffer / len);
+    std::string chunk(static_cast<size_t>(per_chunk) * len, '\0');
+    for (uint32_t recno = 1; recno <= t.count; recno += per_chunk) {
+      uint32_t n = std::min(per_chunk, t.count - recno + 1);
+      t.dbf->ReadAt(t.schema.header_length + static_cast<uint64_t>(recno - 1) * len, chunk.data(),
+                    static_cast<size_t>(n) * len);
+      for (uint32_t i = 0; i < n; ++i) builder->Add(recno + i, chunk.data() + i * len);
+    }
+    std::string cdx_path = t.cdx_file->path();
+    std::string staged = cdx_path + kStagedSuffix;
+    {
+      auto out = CreateStaged(staged, cdx_path);
+      builder->WriteTo(*out);
+      out->Sync();
+    }
+    std::string journal = t.path + kJournalSuffix;
+    impl_.reset();
+    CommitSwap(journal, {{staged, cdx_path}});
+    return;
+  }
+  impl_.reset();
+}
+
+void Table::Append() {
+  if (!impl_) throw TableError(kClosed);
+  Impl& t = *impl_;
+  t.editing = true;
+  t.record = t.blank;
+  for (int i : t.pending_memos) t.memo_texts[i].clear();
+  t.pending_memos.clear();
+  if (t.out_of_bounds_count > 0) {
+    t.out_of_bounds.assign(t.out_of_bounds.size(), false);
+    t.out_of_bounds_count = 0;
+  }
+}
+
+Field& Table::FieldByName(std::string_view name) {
+  if (!impl_) throw TableError(kClosed);
+  int i = impl_->schema.FindField(name);
+  if (i < 0) throw TableError(name_ + ": Field '" + std::string(name) + "' not found");
+  Field& f = impl_->fields[i];
+  if (KindOf(f.def()) == FieldKind::kUnsupported)
+    throw TableError(name_ + ": Field '" + f.def().name + "' is of type " +
+                     std::string(1, f.def().type) + ", which cannot be set from text");
+  return f;
+}
+
+void Field::AsString(std::string_view text) {
+  if (!table_->impl_ || !table_->impl_->editing) throw TableError(kNotEditing);
+  Table::Impl& t = *table_->impl_;
+  if (def_->type == 'M') {
+    if (t.memo_texts[index_].empty() && !text.empty()) t.pending_memos.push_back(index_);
+    t.memo_texts[index_].assign(text);
+    return;
+  }
+  StoreResult r = StoreFieldText(*def_, text, t.conversion, &t.record[def_->offset]);
+  bool oob = r == StoreResult::kOutOfBounds;
+  if (oob != t.out_of_bounds[index_]) {
+    t.out_of_bounds[index_] = oob;
+    t.out_of_bounds_count += oob ? 1 : -1;
+  }
+}
+
+void Table::Post() {
+  if (!impl_) throw TableError(kClosed);
+  Impl& t = *impl_;
+  if (!t.editing) throw TableError(kNotEditing);
+  if (t.out_of_bounds_count > 0) throw TableError("Translate error. Value out of bounds");
+  if (!t.exclusive) throw TableError(kExclusiveNeeded);
+  if (t.count == 0xFFFFFFFFu) throw TableError("Table full: " + FullPath());
+  Replacement* r = t.replacement.get();
+  MemoFile* memo = r ? r->memo.get() : t.memo.get();
+
+  for (int i : t.pending_memos) {
+    const FieldDef& f = t.schema.fields[i];
+    if (t.memo_texts[i].empty()) continue;
+    uint32_t block = memo->Append(t.memo_texts[i]);
+    char* dest = &t.record[f.offset];
+    if (f.length == 4) {
+      PutU32(dest, block);
+    } else {
+      std::string digits = std::to_string(block);
+      std::memset(dest, ' ', f.length);
+      std::memcpy(dest + f.length - digits.size(), digits.data(), digits.size());
+    }
+  }
+  for (size_t i = 0; i < t.schema.fields.size(); ++i) {
+    FieldDef& f = t.schema.fields[i];
+    if (!f.is_autoincrement()) continue;
+    PutU32(&t.record[f.offset], f.autoinc_next);
+    f.autoinc_next += f.autoinc_step;
+    PutU32(&t.header[32 + 32 * i + 19], f.autoinc_next);
+  }
+
+  const uint32_t len = t.schema.record_length;
+  uint32_t recno = t.count + 1;
+  if (r) {
+    r->buffer.append(t.record);
+    if (r->buffer.size() >= kWriteBuffer) r->Flush();
+    if (r->index) r->index->Add(recno, t.record.data());
+  } else {
+    // In place: record and end mark first, then the count, so that a reader never counts a
+    // record that is not all there.
+    uint64_t at = t.schema.header_length + static_cast<uint64_t>(t.count) * len;
+    std::string bytes = t.record;
+    bytes.push_back(0x1A);
+    t.dbf->WriteAt(at, bytes.data(), bytes.size());
+    // Bytes left past the end by another writer would read as a torn record.
+    if (t.dbf->Size() > at + bytes.size()) t.dbf->Truncate(at + bytes.size());
+    if (memo && !t.pending_memos.empty()) memo->WriteHeader();
+    PutU32(&t.header[4], recno);
+    StampDate(&t.header);
+    t.dbf->WriteAt(0, t.header.data(), t.header.size());
+    t.schema.record_count = recno;
+    if (t.index) t.index_stale = true;
+  }
+  t.count = recno;
+  t.cursor = recno;
+  t.editing = false;
+}
+
+void Table::Next() {
+  if (!impl_) throw TableError(kClosed);
+  if (impl_->cursor < impl_->count) ++impl_->cursor;
+}
+
+}  // namespace importador

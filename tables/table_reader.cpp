@@ -1,0 +1,122 @@
+#include "tables/table_reader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "tables/error.h"
+#include "tables/expr.h"
+
+namespace importador {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return std::string();
+  size_t e = s.find_last_not_of(' ');
+  return std::string(s.substr(b, e - b + 1));
+}
+
+template <typename T>
+T Little(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);  // the formats are little-endian, as are our platforms
+  return v;
+}
+
+std::string Companion(const std::string& dbf_path, const char* extension) {
+  size_t cut = dbf_path.find_last_of("\\/");
+  std::string dir = cut == std::string::npos ? std::string() : dbf_path.substr(0, cut + 1);
+  std::string name = cut == std::string::npos ? dbf_path : dbf_path.substr(cut + 1);
+  size_t dot = name.find_last_of('.');
+  return dir + FindFileIgnoringCase(dir, name.substr(0, dot) + "." + extension);
+}
+
+}  // namespace
+
+TableReader::TableReader(const std::string& path) {
+  FileStatus st;
+  dbf_ = File::Open(path, File::Mode::kReadShared, &st);
+  if (!dbf_) {
+    if (st.code == FileStatus::kNotFound)
+      throw TableError("Table, file or directory does not exist.\rFile: " + AbsolutePath(path));
+    throw TableError("Unable to open table: " + AbsolutePath(path));
+  }
+  uint64_t size = dbf_->Size();
+  std::string head(std::min<uint64_t>(size, kMaxHeaderBytes), '\0');
+  head.resize(dbf_->ReadAt(0, head.data(), head.size()));
+  schema_ = ParseTableHeader(head, size, AbsolutePath(path));
+  const char* kind = schema_.memo_kind();
+  if (*kind != '\0') {
+    auto f = File::Open(Companion(path, kind), File::Mode::kReadShared, &st);
+    if (f) memo_ = std::make_unique<MemoFile>(std::move(f), std::strcmp(kind, "fpt") == 0);
+  }
+}
+
+std::string TableReader::Record(uint32_t recno) {
+  std::string rec(schema_.record_length, '\0');
+  uint64_t at = schema_.header_length + static_cast<uint64_t>(recno - 1) * schema_.record_length;
+  if (recno == 0 || recno > schema_.record_count || dbf_->ReadAt(at, rec.data(), rec.size()) < rec.size())
+    throw TableError("No record " + std::to_string(recno) + " in " + dbf_->path());
+  return rec;
+}
+
+std::optional<std::string> TableReader::Value(const std::string& record, const FieldDef& f) {
+  if (f.null_bit >= 0 && schema_.null_flags_field >= 0) {
+    const FieldDef& nf = schema_.fields[schema_.null_flags_field];
+    unsigned char byte = static_cast<unsigned char>(record[nf.offset + f.null_bit / 8]);
+    if (byte & (1u << (f.null_bit % 8))) return std::nullopt;
+  }
+  std::string_view raw(record.data() + f.offset, f.length);
+  char buf[64];
+  switch (f.type) {
+    case 'C': return std::string(raw);
+    case 'N':
+    case 'F':
+    case 'D': return Trim(raw);
+    case 'L': {
+      std::string t = Trim(raw);
+      if (t == "T" || t == "t" || t == "Y" || t == "y") return std::string("T");
+      if (t == "F" || t == "f" || t == "N" || t == "n") return std::string("F");
+      return std::string();
+    }
+    case 'I': return std::to_string(Little<int32_t>(raw.data()));
+    case 'Y': {
+      int64_t v = Little<int64_t>(raw.data());
+      uint64_t a = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+      std::snprintf(buf, sizeof buf, "%s%llu.%04llu", v < 0 ? "-" : "",
+                    static_cast<unsigned long long>(a / 10000),
+                    static_cast<unsigned long long>(a % 10000));
+      return std::string(buf);
+    }
+    case 'B':
+      std::snprintf(buf, sizeof buf, "%.*f", f.decimals, Little<double>(raw.data()));
+      return std::string(buf);
+    case 'T': {
+      int32_t day = Little<int32_t>(raw.data());
+      int32_t ms = Little<int32_t>(raw.data() + 4);
+      if (day == 0 || Trim(raw).empty()) return std::string();
+      int y, m, d;
+      FromJulianDay(day, &y, &m, &d);
+      int s = ms / 1000;
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, s / 3600,
+                    s / 60 % 60, s % 60);
+      return std::string(buf);
+    }
+    case 'M': {
+      uint32_t block = 0;
+      if (f.length == 4) {
+        block = Little<uint32_t>(raw.data());
+      } else {
+        std::string t = Trim(raw);
+        block = t.empty() ? 0 : static_cast<uint32_t>(std::strtoul(t.c_str(), nullptr, 10));
+      }
+      if (block == 0 || !memo_) return std::string();
+      return memo_->Read(block);
+    }
+    default: return std::string(raw);
+  }
+}
+
+}  // namespace importador

@@ -1,0 +1,39 @@
+// Reading a table's records without taking it: for showing and checking what was loaded.
+#ifndef IMPORTADOR_TABLES_TABLE_READER_H_
+#define IMPORTADOR_TABLES_TABLE_READER_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tables/dbf_header.h"
+#include "tables/file.h"
+#include "tables/memo_file.h"
+
+namespace importador {
+
+class TableReader {
+ public:
+  // Opens the .dbf at `path` (and its memo file) for reading, sharing it with others.
+  // Throws TableError when it is missing or not a valid table.
+  explicit TableReader(const std::string& path);
+
+  const TableSchema& schema() const { return schema_; }
+  uint32_t record_count() const { return schema_.record_count; }
+  // Record `recno` (1-based) as stored, byte 0 the deletion flag.
+  std::string Record(uint32_t recno);
+  // A field's value as text: C as stored (blanks kept); N and F without surrounding blanks;
+  // I as an integer; Y with 4 decimals; B with the field's decimals; D as YYYYMMDD; L as T or F;
+  // T as YYYY-MM-DDTHH:MM:SS; M the memo text. "" for an empty value, nullopt for NULL.
+  std::optional<std::string> Value(const std::string& record, const FieldDef& f);
+
+ private:
+  std::unique_ptr<File> dbf_;
+  std::unique_ptr<MemoFile> memo_;
+  TableSchema schema_;
+};
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_TABLES_TABLE_READER_H_
