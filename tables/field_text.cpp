@@ -39,8 +39,8 @@ void PutPadded(std::string_view bytes, uint32_t width, char* dest) {
 // them (it switches to an exponent only beyond 15 significant digits).
 [[noreturn]] void RefuseRange(int32_t value, const FieldDef& f) {
   throw TableError(std::to_string(value) + " is not a valid value for field '" +
-                   AnsiToUtf8(f.name) + "'. The allowed range is " +
-                   std::to_string(kSmallIntMin) + " to " + std::to_string(kSmallIntMax));
+                   AnsiToUtf8(f.name) + "'. The allowed range is " + std::to_string(kSmallIntMin) +
+                   " to " + std::to_string(kSmallIntMax));
 }
 
 // A beginning of "False" or "True", any letter case, and nothing else: not even a blank.
@@ -77,8 +77,7 @@ void StoreInteger(const FieldDef& f, std::string_view text, char* dest) {
   for (int i = 0; i < 4; ++i) dest[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
-void StoreDate(const FieldDef& f, std::string_view text, const ConversionSettings& s,
-               char* dest) {
+void StoreDate(const FieldDef& f, std::string_view text, const ConversionSettings& s, char* dest) {
   CivilDate d;
   if (!ParseDate(text, s.current_year, &d)) RefuseDate(text);
   // The engine keeps years below 100 (only written with three or four digits, "0099") in
@@ -120,14 +119,25 @@ StoreResult StoreFieldText(const FieldDef& f, std::string_view text, const Conve
     return StoreResult::kStored;
   }
   switch (kind) {
-    case FieldKind::kCharacter: PutPadded(text, f.length, dest); break;
-    case FieldKind::kDecimal: return StoreDecimal(f, text, s, dest);
-    case FieldKind::kSmallInt: return StoreSmallInt(f, text, dest);
-    case FieldKind::kInteger: StoreInteger(f, text, dest); break;
-    case FieldKind::kDate: StoreDate(f, text, s, dest); break;
-    case FieldKind::kLogical: StoreLogical(f, text, dest); break;
+    case FieldKind::kCharacter:
+      PutPadded(text, f.length, dest);
+      break;
+    case FieldKind::kDecimal:
+      return StoreDecimal(f, text, s, dest);
+    case FieldKind::kSmallInt:
+      return StoreSmallInt(f, text, dest);
+    case FieldKind::kInteger:
+      StoreInteger(f, text, dest);
+      break;
+    case FieldKind::kDate:
+      StoreDate(f, text, s, dest);
+      break;
+    case FieldKind::kLogical:
+      StoreLogical(f, text, dest);
+      break;
     case FieldKind::kMemo:
-    case FieldKind::kUnsupported: break;
+    case FieldKind::kUnsupported:
+      break;
   }
   return StoreResult::kStored;
 }
@@ -142,12 +152,18 @@ void StoreEmptyField(const FieldDef& f, char* dest) {
     // V and Q keep their length in the last byte: zero bytes are the empty value.
     case 'V':
     case 'Q':
-    case '0': binary = true; break;
+    case '0':
+      binary = true;
+      break;
     case 'M':
     case 'G':
     case 'P':
-    case 'W': binary = f.length == 4; break;
-    default: binary = false; break;
+    case 'W':
+      binary = f.length == 4;
+      break;
+    default:
+      binary = false;
+      break;
   }
   std::memset(dest, binary ? 0 : ' ', f.length);
 }

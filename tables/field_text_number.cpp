@@ -14,7 +14,9 @@ constexpr int64_t kExponentLimit = 1000000000;
 // whole digits, carry and decimals always fits this buffer once the width check passed.
 constexpr int64_t kMaxDigits = 512;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -87,8 +89,7 @@ bool ParseDecimal(std::string_view text, char separator, DecimalText* out) {
 }
 
 bool FormatFixed(const DecimalText& value, uint32_t width, uint32_t decimals, char* dest) {
-  const auto digit_count =
-      static_cast<int64_t>(value.int_digits.size() + value.frac_digits.size());
+  const auto digit_count = static_cast<int64_t>(value.int_digits.size() + value.frac_digits.size());
   // Digits at positions below `point` are the whole part.
   const int64_t point = static_cast<int64_t>(value.int_digits.size()) + value.exponent;
   int64_t first_significant = 0;

@@ -1,0 +1,40 @@
+// Files and fixtures for tests: scratch directories, copies of fixture tables, whole-file reads.
+#ifndef IMPORTADOR_TESTS_SUPPORT_TEST_FILES_H_
+#define IMPORTADOR_TESTS_SUPPORT_TEST_FILES_H_
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace importador::testing {
+
+namespace fs = std::filesystem;
+
+// A path the build system gave (a host path) as this program must name it.
+fs::path HostPath(const std::string& path);
+// The tests' fixture directory (tests/fixtures).
+fs::path FixtureDir();
+// A new empty directory, removed when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const fs::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+// Copies a fixture file or directory (relative to FixtureDir) into `to`, writable.
+void CopyFixture(const std::string& relative, const fs::path& to);
+std::string ReadFile(const fs::path& path);
+void WriteFile(const fs::path& path, const std::string& bytes);
+nlohmann::json ReadJson(const fs::path& path);
+// UTF-8 text (as the fixtures' JSON gives it) back to Windows-1252 bytes.
+std::string Utf8ToCp1252(const std::string& utf8);
+
+}  // namespace importador::testing
+
+#endif  // IMPORTADOR_TESTS_SUPPORT_TEST_FILES_H_

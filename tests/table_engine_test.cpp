@@ -1,0 +1,271 @@
+// The table object: where it finds its files, what it refuses and with which words, and what
+// it leaves on disk.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tables/error.h"
+#include "tables/file.h"
+#include "tables/table.h"
+#include "tables/table_reader.h"
+#include "tests/support/test_files.h"
+
+namespace importador {
+namespace {
+
+using testing::ScratchDir;
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TableError& e) {
+    return e.what();
+  }
+  return "(no failure)";
+}
+
+TEST(TablePath, DirectoryRules) {
+  Database sis{"SIS", "/dados/FOLHA/FIRMA1"};
+  Database slash{"BARRA", "/dados/"};
+  std::vector<const Database*> dbs = {&sis, &slash};
+  struct Case {
+    const char* table;
+    const char* database;
+    const char* expected;
+  } cases[] = {
+      {"C:\\outro\\funciona.dbf", "SIS", "C:\\outro\\funciona.dbf"},  // TableName's directory wins
+      {"sub/secao.dbf", "SIS", "sub/secao.dbf"},
+      {"secao.dbf", "D:\\FOLHA", "D:\\FOLHA\\secao.dbf"},           // holds a backslash
+      {"secao.dbf", "D:", "D:\\secao.dbf"},                         // holds a colon
+      {"secao.dbf", "./dados", "./dados\\secao.dbf"},               // holds a dot
+      {"secao.dbf", "sis", "/dados/FOLHA/FIRMA1\\secao.dbf"},       // alias, case ignored
+      {"secao.dbf", "BARRA", "/dados/secao.dbf"},                   // separator not doubled
+      {"FUNCAO", "SIS", "/dados/FOLHA/FIRMA1\\FUNCAO.DBF"},         // extension added
+      {"funciona.dbf", "", "funciona.dbf"},                         // current directory
+      {"tabela.x", "", "tabela.x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolveTablePath(c.table, c.database, dbs), c.expected) << c.table << " " << c.database;
+  EXPECT_EQ(MessageOf([&] { ResolveTablePath("secao.dbf", "NAOEXISTE", dbs); }),
+            "Invalid DatabaseName value : NAOEXISTE");
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::CopyFixture("format", dir_.path()); }
+
+  std::unique_ptr<Table> Make(const std::string& file, bool exclusive = true) {
+    auto t = std::make_unique<Table>("ibdTeste", &settings_, std::vector<const Database*>{});
+    t->TableName = dir_ / file;
+    t->Exclusive = exclusive;
+    return t;
+  }
+
+  std::string Full(const std::string& file) { return AbsolutePath(dir_ / file); }
+
+  EngineSettings settings_{'.', 2026};
+  ScratchDir dir_;
+};
+
+TEST_F(TableTest, ExactMessages) {
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    std::string expected;
+  } cases[] = {
+      {"missing table", [&] { Make("naoha.dbf")->Open(); },
+       "Table, file or directory does not exist.\rFile: " + Full("naoha.dbf")},
+      {"table held by another", [&] {
+         auto a = Make("fox2memo.dbf"), b = Make("fox2memo.dbf", false);
+         a->Open();
+         b->Open();
+       }, "Unable to open table: " + Full("fox2memo.dbf")},
+      {"zap without exclusive use", [&] {
+         auto t = Make("dbase3.dbf", false);
+         t->Open();
+         t->Zap();
+       }, "Table must be opened in Exclusive mode to perform this operation"},
+      {"unknown database", [&] {
+         Table t("ibdSecao", &settings_, {});
+         t.TableName = "secao.dbf";
+         t.DatabaseName = "NAOEXISTE";
+         t.Open();
+       }, "Invalid DatabaseName value : NAOEXISTE"},
+      {"unknown field", [&] {
+         auto t = Make("dbase3.dbf");
+         t->Open();
+         t->Append();
+         t->FieldByName("codigo_fun");
+       }, "ibdTeste: Field 'codigo_fun' not found"},
+      {"small number too wide", [&] {
+         auto t = Make("fox2memo.dbf");
+         t->Open();
+         t->StartReplace();
+         t->Append();
+         t->FieldByName("QTDE").AsString("32767");  // valid small number, five digits in N4
+         t->Post();
+       }, "Translate error. Value out of bounds"},
+      {"decimal number too wide", [&] {
+         auto t = Make("fox2memo.dbf");
+         t->Open();
+         t->StartReplace();
+         t->Append();
+         t->FieldByName("salario").AsString("123456789");  // N10.2 holds 7 integer digits
+         t->Post();
+       }, "Translate error. Value out of bounds"},
+      {"date refused", [&] {
+         auto t = Make("dbase3.dbf");
+         t->Open();
+         t->Append();
+         t->FieldByName("DATA").AsString("  /  /    ");
+       }, "''  /  /    '' is not a valid date"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MessageOf(c.action), c.expected) << c.what;
+
+  // A type the import cannot set is refused by name.
+  std::string m = MessageOf([&] {
+    auto t = Make("vfp.dbf");
+    t->Open();
+    t->FieldByName("saldo");
+  });
+  EXPECT_NE(m.find("SALDO"), std::string::npos) << m;
+}
+
+TEST_F(TableTest, ZapKeepsTheStructure) {
+  std::string before = testing::ReadFile(dir_ / "fox2memo.dbf");
+  auto t = Make("fox2memo.dbf");
+  t->Open();
+  t->Zap();
+  EXPECT_EQ(t->RecordCount(), 0u);
+  t->Close();
+
+  std::string after = testing::ReadFile(dir_ / "fox2memo.dbf");
+  uint16_t header_length = static_cast<uint8_t>(before[8]) | (static_cast<uint8_t>(before[9]) << 8);
+  ASSERT_EQ(after.size(), header_length + 1u);
+  EXPECT_EQ(after.back(), '\x1A');
+  EXPECT_EQ(after.substr(0, 1), before.substr(0, 1));
+  EXPECT_EQ(after.substr(4, 4), std::string(4, '\0'));
+  EXPECT_EQ(after.substr(8, header_length - 8), before.substr(8, header_length - 8));
+
+  std::string memo = testing::ReadFile(dir_ / "fox2memo.fpt");
+  EXPECT_EQ(memo, testing::ReadFile(testing::FixtureDir() / "format/zapped.fpt"));
+}
+
+// Every value of the fixture tables, set through the engine as text, reads back the same.
+class RefillTest : public TableTest, public ::testing::WithParamInterface<const char*> {};
+
+std::string TextFor(const FieldDef& f, const std::string& value) {
+  if (f.type == 'D' && value.size() == 8)
+    return value.substr(6, 2) + "/" + value.substr(4, 2) + "/" + value.substr(0, 4);
+  return testing::Utf8ToCp1252(value);
+}
+
+TEST_P(RefillTest, ValuesReadBackAfterRefill) {
+  std::string name = GetParam();
+  nlohmann::json json = testing::ReadJson(dir_.path() / (name + ".json"));
+  auto t = Make(name + ".dbf");
+  t->Open();
+  t->StartReplace();
+  for (const auto& jr : json["records"]) {
+    t->Append();
+    for (const FieldDef& f : t->schema().fields) {
+      if (f.is_system() || f.is_autoincrement() || KindOf(f) == FieldKind::kUnsupported) continue;
+      const auto& v = jr["values"][f.name];
+      if (!v.is_null()) t->FieldByName(f.name).AsString(TextFor(f, v.get<std::string>()));
+    }
+    t->Post();
+  }
+  t->CommitReplace();
+  t->Close();
+
+  TableReader reader(dir_ / (name + ".dbf"));
+  ASSERT_EQ(reader.record_count(), json["records"].size());
+  EXPECT_EQ(testing::ReadFile(dir_ / (name + ".dbf")).size(),
+            reader.schema().header_length + reader.record_count() * reader.schema().record_length + 1u);
+  uint32_t recno = 0;
+  for (const auto& jr : json["records"]) {
+    std::string rec = reader.Record(++recno);
+    EXPECT_EQ(rec[0], ' ');
+    for (const FieldDef& f : reader.schema().fields) {
+      if (f.is_system()) continue;
+      SCOPED_TRACE(name + " record " + std::to_string(recno) + " " + f.name);
+      std::string got = reader.Value(rec, f).value_or("(null)");
+      const auto& v = jr["values"][f.name];
+      if (f.is_autoincrement()) {
+        EXPECT_EQ(got, std::to_string(json["fields"][&f - &reader.schema().fields[0]]["autoinc_next"]
+                                          .get<int>() + static_cast<int>(recno) - 1));
+      } else if (KindOf(f) == FieldKind::kUnsupported) {
+        EXPECT_TRUE(got.empty() || got.find_first_not_of("0.") == std::string::npos) << got;
+      } else if (v.is_null()) {
+        EXPECT_EQ(got, std::string(f.type == 'C' ? f.length : 0, ' '));
+      } else {
+        EXPECT_EQ(got, testing::Utf8ToCp1252(v.get<std::string>()));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RefillTest,
+                         ::testing::Values("dbase3", "fox2memo", "vfp", "big"));
+
+TEST_F(TableTest, InPlacePostsLeaveAValidTableAfterEach) {
+  auto t = Make("dbase3.dbf");
+  t->Open();
+  t->Zap();
+  for (int i = 1; i <= 3; ++i) {
+    t->Append();
+    t->FieldByName("CODIGO").AsString("C" + std::to_string(i));
+    t->FieldByName("VALOR").AsString(std::to_string(i) + ".5");
+    t->Post();
+    // Read as a program that ignores our lock would: the raw bytes.
+    std::string bytes = testing::ReadFile(dir_ / "dbase3.dbf");
+    uint16_t hl = static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);
+    uint16_t rl = static_cast<uint8_t>(bytes[10]) | (static_cast<uint8_t>(bytes[11]) << 8);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[4]), i);
+    ASSERT_EQ(bytes.size(), hl + i * rl + 1u);
+    EXPECT_EQ(bytes.back(), '\x1A');
+    EXPECT_EQ(bytes.substr(hl + (i - 1) * rl + 1, 4), "C" + std::to_string(i) + "  ");
+  }
+}
+
+TEST_F(TableTest, RollbackLeavesEveryFileAsItWas) {
+  std::vector<std::string> files = {"vfp.dbf", "vfp.fpt", "vfp.cdx"};
+  std::vector<std::string> before;
+  for (auto& f : files) before.push_back(testing::ReadFile(dir_ / f));
+  {
+    auto t = Make("vfp.dbf");
+    t->Open();
+    t->StartReplace();
+    for (int i = 0; i < 50; ++i) {
+      t->Append();
+      t->FieldByName("NOTAS").AsString("uma nota longa o bastante para ocupar blocos");
+      t->FieldByName("CODIGO").AsString("X");
+      t->Post();
+    }
+    t->Append();
+    t->FieldByName("VALOR").AsString("99999999");  // out of bounds at Post
+    EXPECT_THROW(t->Post(), TableError);
+  }  // destroyed without commit
+  for (size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(testing::ReadFile(dir_ / files[i]), before[i]) << files[i];
+  for (auto& e : testing::fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().string().find(".novo"), std::string::npos) << e.path();
+}
+
+TEST_F(TableTest, AutoIncrementAdvancesOnCommit) {
+  auto t = Make("vfp.dbf");
+  t->Open();
+  t->StartReplace();
+  for (int i = 0; i < 3; ++i) {
+    t->Append();
+    t->Post();
+  }
+  t->CommitReplace();
+  t->Close();
+  TableReader reader(dir_ / "vfp.dbf");
+  EXPECT_EQ(reader.schema().fields[0].autoinc_next, 19u);  // was 16
+  EXPECT_EQ(reader.Value(reader.Record(3), reader.schema().fields[0]), "18");
+}
+
+}  // namespace
+}  // namespace importador
