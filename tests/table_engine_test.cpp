@@ -205,6 +205,38 @@ TEST_P(RefillTest, ValuesReadBackAfterRefill) {
   }
 }
 
+#ifndef _WIN32
+// The refilled tables, read by independent readers from Debian (python3-dbfread, python3-dbf).
+TEST_P(RefillTest, IndependentReadersAgree) {
+  std::string name = GetParam();
+  nlohmann::json json = testing::ReadJson(dir_.path() / (name + ".json"));
+  auto t = Make(name + ".dbf");
+  t->Open();
+  t->StartReplace();
+  for (const auto& jr : json["records"]) {
+    t->Append();
+    for (const FieldDef& f : t->schema().fields) {
+      const auto& v = jr["values"][f.name];
+      if (KindOf(f) != FieldKind::kUnsupported && !f.is_autoincrement() && !f.is_system() &&
+          !v.is_null())
+        t->FieldByName(f.name).AsString(TextFor(f, v.get<std::string>()));
+    }
+    t->Post();
+  }
+  t->CommitReplace();
+  t->Close();
+  // python3-dbf cannot read the null flags of Visual FoxPro tables at all.
+  std::vector<std::string> readers = {"dbfread"};
+  if (name != "vfp") readers.push_back("dbf");
+  for (const std::string& reader : readers) {
+    std::string command = "/usr/bin/python3 " IMPORTADOR_SOURCE_DIR
+                          "/tests/support/independent_read.py " + reader + " \"" +
+                          (dir_ / (name + ".dbf")) + "\" \"" + (dir_ / (name + ".json")) + "\"";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, RefillTest,
                          ::testing::Values("dbase3", "fox2memo", "vfp", "big"));
 

@@ -46,9 +46,12 @@ void CopyFixture(const std::string& relative, const fs::path& to) {
   fs::path from = FixtureDir() / relative;
   fs::create_directories(fs::is_directory(from) ? to : to.parent_path());
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-  for (auto& e : fs::recursive_directory_iterator(to))
-    fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
-  if (!fs::is_directory(to)) fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
+  if (fs::is_directory(to)) {
+    for (auto& e : fs::recursive_directory_iterator(to))
+      fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
+  } else {
+    fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
+  }
 }
 
 std::string ReadFile(const fs::path& path) {
