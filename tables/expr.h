@@ -4,6 +4,7 @@
 #define IMPORTADOR_TABLES_EXPR_H_
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>

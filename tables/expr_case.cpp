@@ -17,17 +17,23 @@ constexpr bool IsLowerLetter(int c) {
 
 constexpr int ToUpper(int c) {
   switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c - 0x20;
+    case 0x9A:
+      return 0x8A;
+    case 0x9C:
+      return 0x8C;
+    case 0x9E:
+      return 0x8E;
+    case 0xFF:
+      return 0x9F;
+    default:
+      return c - 0x20;
   }
 }
 
 constexpr CaseTable BuildUpper() {
   CaseTable t{};
-  for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(IsLowerLetter(c) ? ToUpper(c) : c);
+  for (int c = 0; c < 256; ++c)
+    t[c] = static_cast<unsigned char>(IsLowerLetter(c) ? ToUpper(c) : c);
   return t;
 }
 
@@ -45,8 +51,12 @@ constexpr CaseTable kLower = BuildLower();
 
 }  // namespace
 
-const unsigned char* UpperTable() { return kUpper.data(); }
-const unsigned char* LowerTable() { return kLower.data(); }
+const unsigned char* UpperTable() {
+  return kUpper.data();
+}
+const unsigned char* LowerTable() {
+  return kLower.data();
+}
 
 void MapBytes(const unsigned char* table, char* text, int length) {
   for (int i = 0; i < length; ++i) {

@@ -157,7 +157,8 @@ NodePtr MakeFieldNode(const FieldDef& f) {
         }
         break;
       case 'N':
-      case 'F': return std::make_unique<NumericField>(f.offset, f.length);
+      case 'F':
+        return std::make_unique<NumericField>(f.offset, f.length);
       case 'I':
         if (f.length == 4) return std::make_unique<IntegerField>(f.offset);
         break;
@@ -176,13 +177,16 @@ NodePtr MakeFieldNode(const FieldDef& f) {
       case 'L':
         if (f.length == 1) return std::make_unique<LogicalField>(f.offset);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   throw ExprError("field " + f.name + " of type " + std::string(1, f.type) + " (length " +
                   std::to_string(f.length) + ")");
 }
 
-NodePtr MakeDeletedNode() { return std::make_unique<DeletedFlag>(); }
+NodePtr MakeDeletedNode() {
+  return std::make_unique<DeletedFlag>();
+}
 
 }  // namespace importador

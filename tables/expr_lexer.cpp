@@ -10,9 +10,15 @@ namespace importador {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsAlpha(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -65,28 +71,43 @@ class Lexer {
     if (IsAlpha(c)) return Identifier();
     if (IsDigit(c) || (c == '.' && IsDigit(Peek(1)))) return Number();
     switch (c) {
-      case '.': return DotWord();
+      case '.':
+        return DotWord();
       case '"':
-      case '\'': return String(c);
-      case '[': return String(']');
-      case '{': return DateLiteral();
-      case '+': return Make(Tok::kPlus, 1);
-      case '-': return Peek(1) == '>' ? Make(Tok::kArrow, 2) : Make(Tok::kMinus, 1);
+      case '\'':
+        return String(c);
+      case '[':
+        return String(']');
+      case '{':
+        return DateLiteral();
+      case '+':
+        return Make(Tok::kPlus, 1);
+      case '-':
+        return Peek(1) == '>' ? Make(Tok::kArrow, 2) : Make(Tok::kMinus, 1);
       case '*':
         if (Peek(1) == '*') throw ExprError("operator **");
         return Make(Tok::kStar, 1);
-      case '/': return Make(Tok::kSlash, 1);
-      case '$': return Make(Tok::kDollar, 1);
-      case '(': return Make(Tok::kLParen, 1);
-      case ')': return Make(Tok::kRParen, 1);
-      case ',': return Make(Tok::kComma, 1);
-      case '#': return Make(Tok::kNe, 1);
-      case '=': return Peek(1) == '=' ? Make(Tok::kExactEq, 2) : Make(Tok::kEq, 1);
-      case '!': return Peek(1) == '=' ? Make(Tok::kNe, 2) : Make(Tok::kNot, 1);
+      case '/':
+        return Make(Tok::kSlash, 1);
+      case '$':
+        return Make(Tok::kDollar, 1);
+      case '(':
+        return Make(Tok::kLParen, 1);
+      case ')':
+        return Make(Tok::kRParen, 1);
+      case ',':
+        return Make(Tok::kComma, 1);
+      case '#':
+        return Make(Tok::kNe, 1);
+      case '=':
+        return Peek(1) == '=' ? Make(Tok::kExactEq, 2) : Make(Tok::kEq, 1);
+      case '!':
+        return Peek(1) == '=' ? Make(Tok::kNe, 2) : Make(Tok::kNot, 1);
       case '<':
         if (Peek(1) == '>') return Make(Tok::kNe, 2);
         return Peek(1) == '=' ? Make(Tok::kLe, 2) : Make(Tok::kLt, 1);
-      case '>': return Peek(1) == '=' ? Make(Tok::kGe, 2) : Make(Tok::kGt, 1);
+      case '>':
+        return Peek(1) == '=' ? Make(Tok::kGe, 2) : Make(Tok::kGt, 1);
       case ':':
         if (Peek(1) == '=') throw ExprError("operator :=");
         throw ExprError("operator :");
@@ -136,8 +157,8 @@ class Lexer {
     static constexpr struct {
       const char* word;
       Tok kind;
-    } kWords[] = {{"T", Tok::kTrue}, {"Y", Tok::kTrue},  {"F", Tok::kFalse}, {"N", Tok::kFalse},
-                  {"AND", Tok::kAnd}, {"OR", Tok::kOr}, {"NOT", Tok::kNot}};
+    } kWords[] = {{"T", Tok::kTrue},  {"Y", Tok::kTrue}, {"F", Tok::kFalse}, {"N", Tok::kFalse},
+                  {"AND", Tok::kAnd}, {"OR", Tok::kOr},  {"NOT", Tok::kNot}};
     for (const auto& w : kWords) {
       if (EqualsNoCase(word, w.word)) return Make(w.kind, n + 1);
     }
@@ -199,6 +220,8 @@ class Lexer {
 
 }  // namespace
 
-std::vector<Token> Tokenize(std::string_view text) { return Lexer(text).Run(); }
+std::vector<Token> Tokenize(std::string_view text) {
+  return Lexer(text).Run();
+}
 
 }  // namespace importador

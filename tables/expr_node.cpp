@@ -8,15 +8,21 @@
 
 namespace importador {
 
-int Node::Chars(const char*, char*) const { return 0; }
+int Node::Chars(const char*, char*) const {
+  return 0;
+}
 
 std::string_view Node::View(const char* rec, char* buf) const {
   return std::string_view(buf, Chars(rec, buf));
 }
 
-double Node::Num(const char*) const { return 0; }
+double Node::Num(const char*) const {
+  return 0;
+}
 
-bool Node::Logic(const char*) const { return false; }
+bool Node::Logic(const char*) const {
+  return false;
+}
 
 bool Node::Ymd(const char* rec, int* year, int* month, int* day) const {
   double value = std::floor(Num(rec));
@@ -95,11 +101,16 @@ NodePtr Fold(NodePtr node) {
 
 const char* TypeName(ExprType type) {
   switch (type) {
-    case ExprType::kCharacter: return "character";
-    case ExprType::kNumeric: return "numeric";
-    case ExprType::kDate: return "date";
-    case ExprType::kDateTime: return "datetime";
-    case ExprType::kLogical: return "logical";
+    case ExprType::kCharacter:
+      return "character";
+    case ExprType::kNumeric:
+      return "numeric";
+    case ExprType::kDate:
+      return "date";
+    case ExprType::kDateTime:
+      return "datetime";
+    case ExprType::kLogical:
+      return "logical";
   }
   return "?";
 }
