@@ -8,8 +8,7 @@ namespace cdx {
 namespace {
 
 // An expression in the pool: `length` counts the terminating NUL.
-bool PoolString(const uint8_t* header, size_t offset_field, size_t length_field,
-                std::string* out) {
+bool PoolString(const uint8_t* header, size_t offset_field, size_t length_field, std::string* out) {
   size_t offset = GetU16(header + offset_field);
   size_t length = GetU16(header + length_field);
   if (offset + length > kHdrPoolSize) return false;
@@ -20,7 +19,9 @@ bool PoolString(const uint8_t* header, size_t offset_field, size_t length_field,
   return true;
 }
 
-uint8_t LowMask8(int bits) { return static_cast<uint8_t>((1u << bits) - 1); }
+uint8_t LowMask8(int bits) {
+  return static_cast<uint8_t>((1u << bits) - 1);
+}
 
 uint32_t LowMask32(int bits) {
   return bits >= 32 ? 0xFFFFFFFFu : static_cast<uint32_t>((uint64_t{1} << bits) - 1);

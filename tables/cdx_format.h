@@ -53,7 +53,9 @@ constexpr size_t kHdrKeyLengthInPool = 510;
 constexpr size_t kHdrPool = 512;
 constexpr size_t kHdrPoolSize = 512;
 
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t GetU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 inline uint32_t GetU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -100,7 +102,9 @@ NodeHeader ReadNodeHeader(const uint8_t* page);
 void WriteNodeHeader(const NodeHeader& h, uint8_t* page);
 
 // Interior nodes hold full keys with a big-endian record number and child offset.
-inline size_t InteriorCapacity(uint16_t key_length) { return kInteriorSpace / (key_length + 8u); }
+inline size_t InteriorCapacity(uint16_t key_length) {
+  return kInteriorSpace / (key_length + 8u);
+}
 
 // How a compact leaf packs record number, duplicate count and trailing count into each entry.
 struct LeafWidths {

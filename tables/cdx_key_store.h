@@ -23,7 +23,8 @@ class KeyStore {
   // Room for one more key (key_length bytes to fill).
   uint8_t* Append(uint32_t recno) {
     size_t in_chunk = size_ & kChunkMask;
-    if (in_chunk == 0) chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkKeys * slot_));
+    if (in_chunk == 0)
+      chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkKeys * slot_));
     uint8_t* p = chunks_.back().get() + in_chunk * slot_;
     if (explicit_recnos_) std::memcpy(p + key_length_, &recno, 4);
     size_++;

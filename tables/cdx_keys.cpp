@@ -11,7 +11,9 @@ namespace {
 
 constexpr uint64_t kSignBit = uint64_t{1} << 63;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // True when the expression is nothing but an integer (I) field.
 bool IsIntegerField(const std::string& text, const TableSchema& schema) {
@@ -49,9 +51,8 @@ int32_t DecodeInteger(const uint8_t* in4) {
   return static_cast<int32_t>(v ^ 0x80000000u);
 }
 
-std::string ResolveKeyType(const Expression& key, const std::string& key_text,
-                           uint16_t key_length, const TableSchema& schema, char* key_type,
-                           bool* integer_form) {
+std::string ResolveKeyType(const Expression& key, const std::string& key_text, uint16_t key_length,
+                           const TableSchema& schema, char* key_type, bool* integer_form) {
   *integer_form = false;
   int expected = 8;
   switch (key.type()) {

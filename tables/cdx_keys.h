@@ -21,14 +21,15 @@ void EncodeInteger(int32_t value, uint8_t* out4);
 int32_t DecodeInteger(const uint8_t* in4);
 
 // Pad byte of keys of a type: blanks for character keys, zeros for the binary ones.
-inline uint8_t PadFor(char key_type) { return key_type == 'C' ? ' ' : 0; }
+inline uint8_t PadFor(char key_type) {
+  return key_type == 'C' ? ' ' : 0;
+}
 
 // Decides how a tag with key expression `key` (its text `key_text`) and the header's key
 // length stores its keys. Returns "" and sets *key_type ('C', 'N', 'D', 'T', 'L') and
 // *integer_form (4-byte integer keys), or returns why the length does not fit the expression.
-std::string ResolveKeyType(const Expression& key, const std::string& key_text,
-                           uint16_t key_length, const TableSchema& schema, char* key_type,
-                           bool* integer_form);
+std::string ResolveKeyType(const Expression& key, const std::string& key_text, uint16_t key_length,
+                           const TableSchema& schema, char* key_type, bool* integer_form);
 
 // Makes the key of a record for one tag.
 class KeyMaker {

@@ -1,27 +1,51 @@
 #include "tables/cdx_leaf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace importador {
 namespace cdx {
 
+namespace {
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Index of the first differing byte of two different words loaded from memory.
+int FirstDifference(uint64_t a, uint64_t b) {
+  uint64_t x = a ^ b;
+  int bit = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
+  return bit / 8;
+}
+
+}  // namespace
+
+// Keys run to dozens of bytes and every key is measured twice (layout, then writing), so both
+// counts go a word at a time.
 int TrailCount(const uint8_t* key, int key_length, uint8_t pad) {
+  const uint64_t pads = 0x0101010101010101ull * pad;
   int n = key_length;
+  while (n >= 8 && Load8(key + n - 8) == pads) n -= 8;
   while (n > 0 && key[n - 1] == pad) n--;
   return key_length - n;
 }
 
-int DupCount(const uint8_t* prev, int prev_trail, const uint8_t* key, int key_length,
-             int trail) {
+int DupCount(const uint8_t* prev, int prev_trail, const uint8_t* key, int key_length, int trail) {
   int limit = key_length - std::max(trail, prev_trail);
   int n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t a = Load8(prev + n), b = Load8(key + n);
+    if (a != b) return n + FirstDifference(a, b);
+  }
   while (n < limit && prev[n] == key[n]) n++;
   return n;
 }
 
-LeafPacker::LeafPacker(uint16_t key_length, uint8_t pad, const LeafWidths& widths,
-                       uint8_t* page)
+LeafPacker::LeafPacker(uint16_t key_length, uint8_t pad, const LeafWidths& widths, uint8_t* page)
     : key_length_(key_length), pad_(pad), widths_(widths), page_(page) {
   Clear();
 }

@@ -29,7 +29,8 @@ class LeafPacker {
   // Starts an empty leaf (the page is zeroed).
   void Clear();
   // Adds a key after those already in the leaf; false, leaving the leaf as it was, when it
-  // does not fit.
+  // does not fit. The key's bytes must stay in place until the next call (they are compared
+  // with the next key).
   bool Add(const uint8_t* key, uint32_t recno);
   // Writes the node header, free-space count and widths.
   void Finish(uint16_t attributes, uint32_t left, uint32_t right);

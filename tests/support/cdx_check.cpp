@@ -11,8 +11,12 @@ namespace {
 constexpr size_t kPage = 512;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return U16(p) | uint32_t{U16(p + 2)} << 16; }
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t U32(const uint8_t* p) {
+  return U16(p) | uint32_t{U16(p + 2)} << 16;
+}
 uint32_t U32BE(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
@@ -128,8 +132,8 @@ class Checker {
     }
     for (size_t i = 1; i < keys.size(); i++) {
       if (!Less(keys[i - 1], keys[i])) {
-        Problem(what + ": key " + std::to_string(i) + " (record " +
-                std::to_string(keys[i].recno) + ") out of order");
+        Problem(what + ": key " + std::to_string(i) + " (record " + std::to_string(keys[i].recno) +
+                ") out of order");
       }
     }
     return keys;
