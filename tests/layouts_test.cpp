@@ -63,20 +63,13 @@ const std::string kEmployee =
 TEST(EmployeeLayoutTest, FullLine) {
   ASSERT_EQ(kEmployee.size(), 184u);
   Values want = {
-      {"codigo_fun", "00004"},
-      {"nome_fun", "M\xC1RCIA CONCEI\xC7\xC3O SOUZA"},
-      {"situac_fun", "A"},
-      {"dt_adm_fun", "01/08/2010"},
-      {"dt_dem_fun", std::nullopt},
-      {"horario", "  1"},
-      {"funcao_fun", "001"},
-      {"secao_fun", "001"},
-      {"no_hor_fun", "001"},
-      {"cartao_fun", "000000000000104"},
-      {"sal_cont", "   2980,00"},
-      {"mae_fun", "CONCEI\xC7\xC3O DE JESUS SOUZA"},
-      {"cpf_fun", "13658240989"},
-      {"no_pis_fun", "12789065430"},
+      {"codigo_fun", "00004"},      {"nome_fun", "M\xC1RCIA CONCEI\xC7\xC3O SOUZA"},
+      {"situac_fun", "A"},          {"dt_adm_fun", "01/08/2010"},
+      {"dt_dem_fun", std::nullopt}, {"horario", "  1"},
+      {"funcao_fun", "001"},        {"secao_fun", "001"},
+      {"no_hor_fun", "001"},        {"cartao_fun", "000000000000104"},
+      {"sal_cont", "   2980,00"},   {"mae_fun", "CONCEI\xC7\xC3O DE JESUS SOUZA"},
+      {"cpf_fun", "13658240989"},   {"no_pis_fun", "12789065430"},
       {"sindic_fun", "001  "},  // unchanged: trailing blanks reach the table
   };
   EXPECT_EQ(Apply(EmployeeLayout(), kEmployee), want);
@@ -157,9 +150,12 @@ TEST(LayoutsTest, SectionAndUnion) {
     Values want;
   };
   const Case cases[] = {
-      {&SectionLayout(), " 01  ADMINISTRA\xC7\xC3O   ", {{"codigo_sec", " 01"}, {"desc_sec", "ADMINISTRA\xC7\xC3O"}}},
+      {&SectionLayout(),
+       " 01  ADMINISTRA\xC7\xC3O   ",
+       {{"codigo_sec", " 01"}, {"desc_sec", "ADMINISTRA\xC7\xC3O"}}},
       {&SectionLayout(), "00", {{"codigo_sec", "00"}, {"desc_sec", ""}}},
-      {&UnionLayout(), "002SINDICATO DOS METAL\xDARGICOS" + std::string(30, ' ') + "XYZ",
+      {&UnionLayout(),
+       "002SINDICATO DOS METAL\xDARGICOS" + std::string(30, ' ') + "XYZ",
        {{"codigo_sid", "002"}, {"desc_sid", "SINDICATO DOS METAL\xDARGICOS"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(Apply(*c.layout, c.line), c.want) << c.line;

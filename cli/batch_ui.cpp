@@ -1,0 +1,89 @@
+#include "cli/batch_ui.h"
+
+#include <cstdio>
+
+namespace importador {
+
+namespace {
+
+// Beyond this the operator is shown how far the work has come.
+constexpr std::chrono::seconds kQuietTime(1);
+
+std::string Seconds(double seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", seconds);
+  std::string text = buf;
+  for (char& c : text) {
+    if (c == '.') c = ',';
+  }
+  return text;
+}
+
+}  // namespace
+
+void ProgressLine::Start(const std::string& label) {
+  label_ = label;
+  last_percent_ = -1;
+  start_ = std::chrono::steady_clock::now();
+}
+
+void ProgressLine::Update(const StageProgress& progress) {
+  if (!enabled_ || progress.bytes_total == 0) return;
+  if (!shown_ && std::chrono::steady_clock::now() - start_ < kQuietTime) return;
+  int percent = static_cast<int>(progress.bytes_done * 100 / progress.bytes_total);
+  if (percent == last_percent_ && !progress.lines_done) return;
+  last_percent_ = percent;
+  shown_ = true;
+  // Writing the table out (its index above all) takes a while after the last line.
+  std::fprintf(stderr, "\r%s: %3d%%%s", label_.c_str(), percent,
+               progress.lines_done ? ", gravando..." : "");
+  std::fflush(stderr);
+}
+
+void ProgressLine::Clear() {
+  if (!shown_) return;
+  std::fprintf(stderr, "\r%*s\r", static_cast<int>(label_.size()) + 20, "");
+  std::fflush(stderr);
+  shown_ = false;
+}
+
+bool BatchUi::ChooseExportFile(const Stage& stage, std::string* path) {
+  size_t index = static_cast<size_t>(&stage - Stages().data());
+  if (export_files_[index].empty()) {
+    std::printf("%s: nenhum arquivo informado; tabela não alterada\n", stage.table_file);
+    return false;
+  }
+  *path = export_files_[index];
+  progress_.Start(stage.table_file);
+  return true;
+}
+
+void BatchUi::ShowMessage(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+}
+
+void BatchUi::Progress(const Stage&, const StageProgress& progress) {
+  progress_.Update(progress);
+}
+
+void BatchUi::StageDone(const Stage&, const StageReport& report) {
+  progress_.Clear();
+  std::printf("%s: %llu registro(s) carregado(s) de %s em %s s\n", report.table_path.c_str(),
+              static_cast<unsigned long long>(report.records), report.export_path.c_str(),
+              Seconds(report.seconds).c_str());
+  std::fflush(stdout);
+}
+
+std::string DescribeError(const ImportError& e) {
+  std::string text;
+  if (!e.file().empty()) text += e.file();
+  if (e.line() != 0) text += ", linha " + std::to_string(e.line());
+  if (!e.field().empty()) text += ", campo " + e.field();
+  if (!text.empty()) text += ": ";
+  // The engine separates the parts of some messages with a carriage return, which would
+  // overwrite the line on a terminal.
+  for (char c : std::string(e.what())) text += c == '\r' ? '\n' : c;
+  return text;
+}
+
+}  // namespace importador

@@ -1,0 +1,54 @@
+// The import run's questions answered from the command line, its answers on the console.
+#ifndef IMPORTADOR_CLI_BATCH_UI_H_
+#define IMPORTADOR_CLI_BATCH_UI_H_
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "import/import_error.h"
+#include "import/import_run.h"
+
+namespace importador {
+
+// A percentage on standard error, only on a terminal and only for work that takes a while.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool enabled) : enabled_(enabled) {}
+  void Start(const std::string& label);
+  void Update(const StageProgress& progress);
+  void Clear();
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  int last_percent_ = -1;
+  std::string label_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+class BatchUi : public ImportUi {
+ public:
+  BatchUi(const std::array<std::string, 4>& export_files, bool show_progress)
+      : export_files_(export_files), progress_(show_progress) {}
+
+  bool ChooseExportFile(const Stage& stage, std::string* path) override;
+  void ShowWait(const std::string&) override {}
+  void HideWait() override {}
+  void ShowMessage(const std::string& text) override;
+  void Progress(const Stage& stage, const StageProgress& progress) override;
+  void StageDone(const Stage& stage, const StageReport& report) override;
+
+  ProgressLine& progress() { return progress_; }
+
+ private:
+  std::array<std::string, 4> export_files_;
+  ProgressLine progress_;
+};
+
+// "funcionarios.txt, linha 3, campo dt_adm_fun: <message>", as the console shows a failure.
+std::string DescribeError(const ImportError& e);
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_CLI_BATCH_UI_H_

@@ -1,0 +1,103 @@
+// importador-cli: the import without windows, for scripts and large files.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/batch_ui.h"
+#include "cli/options.h"
+#include "cli/show_table.h"
+#include "import/console.h"
+#include "import/import_error.h"
+#include "import/import_run.h"
+#include "import/regional.h"
+#include "import/verify.h"
+
+namespace importador {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "importador-cli: %s\nUse --help para ver as opções.\n", message.c_str());
+  return kExitUsage;
+}
+
+int Verify(const CliOptions& options, const ImportSettings& settings) {
+  ProgressLine progress(StderrIsTerminal());
+  uint64_t problems = 0;
+  for (size_t i = 0; i < Stages().size(); i++) {
+    const std::string& path = options.export_files[i];
+    if (path.empty()) continue;
+    const Stage& stage = Stages()[i];
+    progress.Start(stage.table_file);
+    uint64_t bad = VerifyExportFile(
+        stage, path, settings,
+        [&](const ImportError& e) {
+          progress.Clear();
+          std::printf("%s\n", DescribeError(e).c_str());
+        },
+        [&](const StageProgress& p) { progress.Update(p); });
+    progress.Clear();
+    if (bad == 0) std::printf("%s: sem problemas\n", path.c_str());
+    problems += bad;
+  }
+  if (problems > 0) {
+    std::printf("%llu linha(s) com problema\n", static_cast<unsigned long long>(problems));
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int Run(const std::vector<std::string>& args) {
+  CliOptions options;
+  std::string error;
+  if (!ParseOptions(args, &options, &error)) return UsageError(error);
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+  if (!options.show_table.empty()) {
+    ShowTable(options.show_table, stdout);
+    return kExitOk;
+  }
+
+  ImportSettings settings;
+  settings.data_dir = options.data_dir ? *options.data_dir : DefaultDataDir();
+  if (settings.data_dir.empty()) return UsageError("informe a pasta de dados com --dados");
+  settings.engine.decimal_separator =
+      options.decimal_separator ? *options.decimal_separator : RegionalDecimalSeparator();
+
+  if (options.verify) return Verify(options, settings);
+
+  BatchUi ui(options.export_files, StderrIsTerminal());
+  try {
+    RunImport(settings, &ui);
+  } catch (const ImportError& e) {
+    ui.progress().Clear();
+    std::fflush(stdout);
+    std::fprintf(stderr, "importador-cli: %s\n", DescribeError(e).c_str());
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+}  // namespace importador
+
+int main(int argc, char** argv) {
+  importador::PrepareConsole();
+  try {
+    return importador::Run(importador::CommandLineArguments(argc, argv));
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::string message = e.what();
+    for (char& c : message) {
+      if (c == '\r') c = '\n';
+    }
+    std::fprintf(stderr, "importador-cli: %s\n", message.c_str());
+    return 1;
+  }
+}

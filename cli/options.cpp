@@ -1,0 +1,111 @@
+#include "cli/options.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace importador {
+
+const char kUsage[] =
+    "Uso: importador-cli [opções]\n"
+    "\n"
+    "Carrega os arquivos de exportação da folha de pagamento nas tabelas do ponto.\n"
+    "Cada arquivo informado substitui todo o conteúdo da sua tabela; se algo falhar,\n"
+    "a tabela fica exatamente como estava. As etapas seguem sempre a ordem abaixo;\n"
+    "a tabela de um arquivo não informado não é alterada.\n"
+    "\n"
+    "  --funcionarios ARQ   funcionários -> funciona.dbf (na pasta do arquivo ARQ)\n"
+    "  --secoes ARQ         seções       -> secao.dbf    (na pasta de dados)\n"
+    "  --funcoes ARQ        funções      -> FUNCAO.dbf   (na pasta de dados)\n"
+    "  --sindicatos ARQ     sindicatos   -> sindicat.dbf (na pasta do arquivo ARQ)\n"
+    "  --dados PASTA        pasta de dados da empresa (no Windows, por padrão:\n"
+    "                       unidade do programa + \\FOLHA\\FIRMA1)\n"
+    "  --verificar          apenas confere os arquivos contra as tabelas, sem alterar\n"
+    "                       nada, e lista todas as linhas com problema\n"
+    "  --separador-decimal C\n"
+    "                       separador decimal dos valores (padrão: o das configurações\n"
+    "                       regionais)\n"
+    "  --mostrar TABELA     mostra a estrutura e os registros de uma tabela .dbf\n"
+    "  --help               mostra esta ajuda\n"
+    "\n"
+    "Código de saída: 0 sucesso; 1 falha na importação ou problemas encontrados;\n"
+    "2 uso incorreto.\n";
+
+namespace {
+
+struct ValueOption {
+  const char* name;
+  int stage;  // index into export_files, or -1
+};
+
+constexpr ValueOption kFileOptions[] = {
+    {"--funcionarios", 0},
+    {"--secoes", 1},
+    {"--funcoes", 2},
+    {"--sindicatos", 3},
+};
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
+  for (size_t i = 0; i < args.size(); i++) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    size_t eq = name.find('=');
+    if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    auto take_value = [&](std::string* out) {
+      if (!value) {
+        if (i + 1 >= args.size()) {
+          *error = "a opção " + name + " precisa de um valor";
+          return false;
+        }
+        value = args[++i];
+      }
+      if (value->empty()) {
+        *error = "a opção " + name + " precisa de um valor";
+        return false;
+      }
+      *out = *value;
+      return true;
+    };
+
+    if (name == "--help" || name == "-h") {
+      options->help = true;
+      continue;
+    }
+    if (name == "--verificar" && !value) {
+      options->verify = true;
+      continue;
+    }
+    bool known = false;
+    for (const ValueOption& o : kFileOptions) {
+      if (name != o.name) continue;
+      known = true;
+      if (!take_value(&options->export_files[static_cast<size_t>(o.stage)])) return false;
+    }
+    if (known) continue;
+    if (name == "--dados") {
+      std::string dir;
+      if (!take_value(&dir)) return false;
+      options->data_dir = dir;
+    } else if (name == "--mostrar") {
+      if (!take_value(&options->show_table)) return false;
+    } else if (name == "--separador-decimal") {
+      std::string sep;
+      if (!take_value(&sep)) return false;
+      if (sep.size() != 1 || static_cast<unsigned char>(sep[0]) >= 0x80) {
+        *error = "o separador decimal deve ser um único caractere";
+        return false;
+      }
+      options->decimal_separator = sep[0];
+    } else {
+      *error = "opção desconhecida: " + args[i];
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace importador

@@ -1,0 +1,22 @@
+// The console of the batch tool. One implementation per platform (console_posix.cpp,
+// console_windows.cpp).
+#ifndef IMPORTADOR_IMPORT_CONSOLE_H_
+#define IMPORTADOR_IMPORT_CONSOLE_H_
+
+#include <string>
+#include <vector>
+
+namespace importador {
+
+// The command-line arguments in UTF-8, the program name left out.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Makes the console show the UTF-8 text the program writes.
+void PrepareConsole();
+
+// Whether standard error is a terminal (progress is shown only there).
+bool StderrIsTerminal();
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_IMPORT_CONSOLE_H_

@@ -1,0 +1,70 @@
+#include <windows.h>
+
+#include "import/export_file.h"
+
+namespace importador {
+
+namespace {
+
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+FileFailure FailureOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FileFailure::kNotFound;
+    case ERROR_ACCESS_DENIED:
+      return FileFailure::kAccessDenied;
+    default:
+      return FileFailure::kOther;
+  }
+}
+
+class WindowsExportFile : public ExportFile {
+ public:
+  WindowsExportFile(std::string path, HANDLE handle, uint64_t size)
+      : path_(std::move(path)), handle_(handle), size_(size) {}
+  ~WindowsExportFile() override { CloseHandle(handle_); }
+
+  size_t Read(char* buf, size_t n) override {
+    // ReadFile takes a 32-bit count; callers read in chunks far below that.
+    DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+    DWORD got = 0;
+    if (!ReadFile(handle_, buf, want, &got, nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) return 0;
+      ThrowExportFileError(path_, FileFailure::kOther, static_cast<int>(error));
+    }
+    return got;
+  }
+  uint64_t Size() const override { return size_; }
+  const std::string& path() const override { return path_; }
+
+ private:
+  std::string path_;
+  HANDLE handle_;
+  uint64_t size_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportFile> ExportFile::Open(const std::string& path) {
+  HANDLE handle =
+      CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    ThrowExportFileError(path, FailureOf(error), static_cast<int>(error));
+  }
+  LARGE_INTEGER size;
+  uint64_t bytes = GetFileSizeEx(handle, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+  return std::make_unique<WindowsExportFile>(path, handle, bytes);
+}
+
+}  // namespace importador

@@ -1,0 +1,60 @@
+// Reads an export file line by line, the way the system's text-file input does:
+// - bytes stay bytes (ANSI code page); no byte-order mark is recognised;
+// - a line ends at a line feed; every carriage return is dropped wherever it stands;
+// - a byte 26 (Ctrl-Z) ends the file; the bytes before it on its line are still a line;
+// - a last line without a line feed is a line; lines have no length limit.
+// The file is read in fixed chunks, so memory stays flat however large the file is.
+#ifndef IMPORTADOR_IMPORT_EXPORT_READER_H_
+#define IMPORTADOR_IMPORT_EXPORT_READER_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/export_file.h"
+
+namespace importador {
+
+class ExportReader {
+ public:
+  static constexpr size_t kChunkSize = 1 << 20;
+
+  // Opens the export file (read only, shared for reading). Throws ImportError when it cannot.
+  explicit ExportReader(const std::string& path, size_t chunk_size = kChunkSize);
+  // Reads from an already opened file.
+  explicit ExportReader(std::unique_ptr<ExportFile> file, size_t chunk_size = kChunkSize);
+  ExportReader(const ExportReader&) = delete;
+  ExportReader& operator=(const ExportReader&) = delete;
+
+  // The next line, empty lines included. The view stays valid until the next call.
+  // Returns false at the end of the file. Throws ImportError on a read failure.
+  bool Next(std::string_view* line);
+
+  // Number of the line that Next returned last (1 for the first).
+  uint64_t line_number() const { return line_number_; }
+  // Bytes of the file consumed so far, and the file's size (for progress).
+  uint64_t bytes_done() const { return chunk_start_ + pos_; }
+  uint64_t size() const { return file_->Size(); }
+  const std::string& path() const { return file_->path(); }
+
+ private:
+  // Reads the next chunk; sets at_end_ when the file or a Ctrl-Z has been reached.
+  void Fill();
+  // Appends `bytes` to carry_ without their carriage returns.
+  void AppendWithoutCr(std::string_view bytes);
+
+  std::unique_ptr<ExportFile> file_;
+  std::vector<char> buf_;
+  size_t pos_ = 0;  // next unread byte of buf_
+  size_t end_ = 0;  // bytes of buf_ that belong to the file
+  uint64_t chunk_start_ = 0;
+  bool at_end_ = false;
+  std::string carry_;  // a line that spans chunks or holds carriage returns
+  uint64_t line_number_ = 0;
+};
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_IMPORT_EXPORT_READER_H_

@@ -1,0 +1,19 @@
+#include "import/record_filler.h"
+
+namespace importador {
+
+RecordFiller::RecordFiller(const Layout& layout, Table* table)
+    : layout_(layout), table_(table), fields_(layout.fields.size(), nullptr) {}
+
+Field& RecordFiller::Resolve(size_t i) {
+  if (fields_[i] == nullptr) fields_[i] = &table_->FieldByName(layout_.fields[i].field);
+  return *fields_[i];
+}
+
+void RecordFiller::Set(size_t i, const ExportLine& line) {
+  std::string_view text;
+  if (!ConvertField(line, layout_.fields[i], &scratch_, &text)) return;
+  Resolve(i).AsString(text);
+}
+
+}  // namespace importador

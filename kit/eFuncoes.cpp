@@ -1,0 +1,36 @@
+#include "kit/eFuncoes.h"
+
+namespace importador {
+
+namespace {
+
+bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+}  // namespace
+
+int Tamanho(std::string_view text) {
+  return static_cast<int>(text.size());
+}
+
+std::string_view TiraEspacos(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && IsBlankOrControl(text[end - 1])) end--;
+  size_t begin = 0;
+  while (begin < end && IsBlankOrControl(text[begin])) begin++;
+  return text.substr(begin, end - begin);
+}
+
+std::string Replica(char ch, int count) {
+  return count > 0 ? std::string(static_cast<size_t>(count), ch) : std::string();
+}
+
+std::string AlinhaDireita(std::string_view text, int width) {
+  std::string_view t = text.substr(0, width > 0 ? static_cast<size_t>(width) : 0);
+  std::string result = Replica(' ', width - Tamanho(t));
+  result += TiraEspacos(t);
+  return result;
+}
+
+}  // namespace importador

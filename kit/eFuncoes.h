@@ -1,0 +1,28 @@
+// Text helpers of the shared library (unit eFuncoes). Texts are byte strings in the ANSI code
+// page, one byte a character. None of them fails.
+#ifndef IMPORTADOR_KIT_EFUNCOES_H_
+#define IMPORTADOR_KIT_EFUNCOES_H_
+
+#include <string>
+#include <string_view>
+
+namespace importador {
+
+// The number of characters of `text`.
+int Tamanho(std::string_view text);
+
+// `text` without its trailing and then its leading characters of code 32 or less (blanks,
+// tabs and every other control character alike). The result is a view into `text`.
+std::string_view TiraEspacos(std::string_view text);
+
+// `count` copies of `ch`; empty when `count` is 0 or negative.
+std::string Replica(char ch, int count);
+
+// Right-justifies `text` in `width` characters: t = the first `width` characters of `text`,
+// then blanks for width - Tamanho(t) followed by TiraEspacos(t). The blanks are counted
+// before t is trimmed, so a t that ends in blanks gives a result shorter than `width`.
+std::string AlinhaDireita(std::string_view text, int width);
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_KIT_EFUNCOES_H_

@@ -1,0 +1,152 @@
+// importador-cli as scripts use it: what it prints and the exit code it ends with.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "import/regional.h"
+#include "tables/table_reader.h"
+#include "tests/support/test_files.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace importador {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Windows writes line ends as CR LF to files.
+std::string WithoutCr(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+struct Result {
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::CopyFixture("ponto", root());
+    for (const char* f : {"funcionarios.txt", "secoes.txt", "funcoes.txt", "sindicatos.txt"}) {
+      testing::CopyFixture(std::string("ponto-export/") + f, root() / "export" / f);
+    }
+  }
+
+  fs::path root() const { return dir_.path() / "ponto"; }
+  std::string Path(const std::string& relative) const { return (root() / relative).string(); }
+
+  Result Run(const std::vector<std::string>& args) {
+    std::string out = dir_ / "out.txt", err = dir_ / "err.txt";
+    std::string command = "\"" + testing::HostPath(IMPORTADOR_CLI).string() + "\"";
+    for (const std::string& a : args) command += " \"" + a + "\"";
+    command += " > \"" + out + "\" 2> \"" + err + "\"";
+#ifdef _WIN32
+    command = "\"" + command + "\"";  // cmd /c strips one pair of quotes around the whole line
+    int code = std::system(command.c_str());
+#else
+    int status = std::system(command.c_str());
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    return {code, WithoutCr(testing::ReadFile(out)), WithoutCr(testing::ReadFile(err))};
+  }
+
+  testing::ScratchDir dir_;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(CliTest, ImportsEveryGivenFile) {
+  Result r =
+      Run({"--dados", Path("FOLHA/FIRMA1"), "--funcionarios", Path("export/funcionarios.txt"),
+           "--funcoes", Path("export/funcoes.txt"), "--separador-decimal", ","});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "funciona.dbf: 10 registro(s) carregado(s)")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "secao.dbf: nenhum arquivo informado")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "FUNCAO.dbf: 5 registro(s) carregado(s)")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Importação Realizada com Sucesso!\n")) << r.out;
+  EXPECT_EQ(TableReader(Path("export/funciona.dbf")).record_count(), 10u);
+  EXPECT_EQ(TableReader(Path("FOLHA/FIRMA1/secao.dbf")).record_count(), 0u);
+}
+
+TEST_F(CliTest, FailureNamesFileLineAndField) {
+  std::string lines = testing::ReadFile(Path("export/funcionarios.txt"));
+  lines.replace(2 * 186 + 56, 8, "00000000");  // admission date of the third employee
+  testing::WriteFile(Path("export/funcionarios.txt"), lines);
+  std::string before = testing::ReadFile(Path("export/funciona.dbf"));
+
+  Result r = Run({"--dados", Path("FOLHA/FIRMA1"), "--funcionarios",
+                  Path("export/funcionarios.txt"), "--separador-decimal", ","});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "importador-cli: " + Path("export/funcionarios.txt") +
+                       ", linha 3, campo dt_adm_fun: ''00/00/0000'' is not a valid date\n");
+  EXPECT_FALSE(Contains(r.out, "Sucesso")) << r.out;
+  EXPECT_EQ(testing::ReadFile(Path("export/funciona.dbf")), before);
+}
+
+TEST_F(CliTest, VerifyListsEveryBadLine) {
+  // Where the separator is a point no salary fits: every employee line is listed.
+  std::string before = testing::ReadFile(Path("export/funciona.dbf"));
+  Result r = Run({"--verificar", "--dados", Path("FOLHA/FIRMA1"), "--funcionarios",
+                  Path("export/funcionarios.txt"), "--secoes", Path("export/secoes.txt"),
+                  "--separador-decimal", "."});
+  EXPECT_EQ(r.exit_code, 1);
+  for (int line = 1; line <= 10; line++) {
+    EXPECT_TRUE(Contains(r.out, Path("export/funcionarios.txt") + ", linha " +
+                                    std::to_string(line) + ", campo sal_cont: '"))
+        << line << "\n"
+        << r.out;
+  }
+  EXPECT_TRUE(Contains(r.out, Path("export/secoes.txt") + ": sem problemas")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "10 linha(s) com problema")) << r.out;
+  EXPECT_EQ(testing::ReadFile(Path("export/funciona.dbf")), before);
+
+  r = Run({"--verificar", "--dados", Path("FOLHA/FIRMA1"), "--funcionarios",
+           Path("export/funcionarios.txt"), "--separador-decimal", ","});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+}
+
+TEST_F(CliTest, Usage) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err_part;
+  };
+  std::vector<Case> cases = {
+      {{"--dados"}, 2, "--dados precisa de um valor"},
+      {{"--dados", "d", "--separador-decimal", ",,"}, 2, "separador decimal"},
+      {{"--importar"}, 2, "opção desconhecida: --importar"},
+      {{"--dados", "d", "--secoes", Path("export/nao-existe.txt")},
+       1,
+       "nao-existe.txt: The specified file was not found"},
+  };
+  // Where the data folder has no default it must be given.
+  if (DefaultDataDir().empty()) cases.push_back({{"--funcionarios", "x.txt"}, 2, "--dados"});
+  for (const Case& c : cases) {
+    Result r = Run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << "\n" << r.err;
+    EXPECT_TRUE(Contains(r.err, c.err_part)) << r.err;
+  }
+  Result help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(Contains(help.out, "--separador-decimal")) << help.out;
+}
+
+TEST_F(CliTest, ShowDecodesTheTable) {
+  Result r =
+      Run({"--mostrar", (testing::FixtureDir() / "ponto-loaded/export/sindicat.dbf").string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "Registros: 3")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\"SINDICATO DOS EMPREGADOS NO COMÉRCIO")) << r.out;
+}
+
+}  // namespace
+}  // namespace importador

@@ -1,0 +1,165 @@
+#include "import/export_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "import/export_line.h"
+#include "import/import_error.h"
+#include "tests/support/test_files.h"
+
+namespace importador {
+namespace {
+
+class ExportReaderTest : public ::testing::Test {
+ protected:
+  std::string Write(const std::string& bytes) {
+    std::string path = dir_ / "export.txt";
+    testing::WriteFile(path, bytes);
+    return path;
+  }
+
+  static std::vector<std::string> ReadAll(const std::string& path, size_t chunk) {
+    ExportReader reader(path, chunk);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (reader.Next(&line)) {
+      lines.emplace_back(line);
+      EXPECT_EQ(reader.line_number(), lines.size());
+    }
+    EXPECT_FALSE(reader.Next(&line));  // stays at the end
+    return lines;
+  }
+
+  testing::ScratchDir dir_;
+};
+
+TEST_F(ExportReaderTest, LineRules) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines want;
+  };
+  const std::string long_line(5000, 'x');
+  const std::string kCtrlZ = "\x1A";
+  const std::string kBom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"CR LF", "ab\r\ncd\r\n", {"ab", "cd"}},
+      {"LF alone", "ab\ncd\n", {"ab", "cd"}},
+      {"CR inside a line joins both sides", "ab\rcd\r\nef\n", {"abcd", "ef"}},
+      {"CR alone does not end a line", "ab\r\rcd", {"abcd"}},
+      {"last line without LF", "ab\r\ncd", {"ab", "cd"}},
+      {"last line only a CR", "ab\n\r", {"ab", ""}},
+      {"Ctrl-Z ends the file", "ab\r\ncd" + kCtrlZ + "ef\r\ngh\r\n", {"ab", "cd"}},
+      {"Ctrl-Z at the start", kCtrlZ + "ab\r\n", {}},
+      {"Ctrl-Z after a line end", "ab\r\n" + kCtrlZ, {"ab"}},
+      {"only empty lines", "\r\n\n\r\n", {"", "", ""}},
+      {"blank line is kept", "   \r\n", {"   "}},
+      {"BOM is part of the first line", kBom + "ab\r\n", {kBom + "ab"}},
+      {"bytes kept as they are",
+       std::string("Jos\xC9\x00\x81\r\n", 8),
+       {std::string("Jos\xC9\x00\x81", 6)}},
+      {"line longer than a chunk", long_line + "\r\nz", {long_line, "z"}},
+  };
+  for (const Case& c : cases) {
+    std::string path = Write(c.bytes);
+    // Small chunks put chunk boundaries inside lines, between CR and LF and before Ctrl-Z.
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{4096}, ExportReader::kChunkSize}) {
+      EXPECT_EQ(ReadAll(path, chunk), c.want) << c.name << ", chunk " << chunk;
+    }
+  }
+}
+
+TEST_F(ExportReaderTest, MissingFileIsNotFound) {
+  std::string path = dir_ / "nao-existe.txt";
+  try {
+    ExportReader reader(path);
+    FAIL() << "opened a missing file";
+  } catch (const ImportError& e) {
+    EXPECT_STREQ(e.what(), "The specified file was not found");
+    EXPECT_EQ(e.file(), path);
+    EXPECT_EQ(e.line(), 0u);
+  }
+  try {
+    ExportReader reader(dir_ / "no-dir/x.txt");
+    FAIL() << "opened a file in a missing folder";
+  } catch (const ImportError& e) {
+    EXPECT_STREQ(e.what(), "The specified file was not found");
+  }
+}
+
+TEST_F(ExportReaderTest, ProgressReachesTheSize) {
+  std::string path = Write(
+      "ab\r\ncd\r\n\x1A"
+      "ignored");
+  ExportReader reader(path, 4);
+  std::string_view line;
+  while (reader.Next(&line)) {
+  }
+  EXPECT_EQ(reader.size(), 16u);
+  EXPECT_EQ(reader.bytes_done(), 8u);  // up to the Ctrl-Z
+}
+
+TEST_F(ExportReaderTest, MillionLinesInAFractionOfASecond) {
+  std::string path = dir_ / "big.txt";
+  {
+    std::string line(184, '0');
+    line += "\r\n";
+    std::string block;
+    for (int i = 0; i < 1000; i++) block += line;
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 1000; i++) out << block;
+  }
+  auto start = std::chrono::steady_clock::now();
+  ExportReader reader(path);
+  std::string_view line;
+  uint64_t bytes = 0;
+  while (reader.Next(&line)) bytes += line.size();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(reader.line_number(), 1000000u);
+  EXPECT_EQ(bytes, 184000000u);
+  // Generous bound for a loaded machine or a sanitizer build; it is ~0.1 s in practice.
+  EXPECT_LT(seconds, 3.0);
+}
+
+TEST(ExportLineTest, Field) {
+  struct Case {
+    const char* line;
+    int p, n;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"abcdef", 1, 3, "abc"}, {"abcdef", 4, 3, "def"}, {"abcdef", 5, 3, "ef"},  // ends inside
+      {"abcdef", 7, 3, ""},    {"abcdef", 9, 2, ""},    {"", 1, 5, ""},
+      {" b  ", 1, 4, " b  "},  // never trimmed
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExportLine(c.line).Field(c.p, c.n), c.want) << c.line << " " << c.p << "," << c.n;
+  }
+}
+
+TEST(ExportLineTest, Date) {
+  struct Case {
+    const char* line;
+    int p;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"15031998", 1, "15/03/1998"},
+      {"xx15031998yy", 3, "15/03/1998"},
+      {"        ", 1, "  /  /    "},
+      {"00000000", 1, "00/00/0000"},
+      {"150319", 1, "15/03/19"},  // short line: the parts shrink, no padding
+      {"1", 1, "1//"},
+      {"", 1, "//"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExportLine(c.line).Date(c.p), c.want) << c.line;
+}
+
+}  // namespace
+}  // namespace importador
