@@ -3,8 +3,8 @@
 //    rewrites the header count, so the file is a valid table after every Post; the index is
 //    rebuilt when the table is closed;
 //  - replacement (StartReplace .. CommitReplace): records go to new files beside the table,
-//    written through a large buffer, their keys collected for a bulk build of the index; the
-//    commit swaps .dbf, memo and .cdx in together (file_swap.h).
+//    written by a background thread (record_writer.h), their keys collected for a bulk build
+//    of the index; the commit swaps .dbf, memo and .cdx in together (file_swap.h).
 #include "tables/table.h"
 
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "tables/file.h"
 #include "tables/file_swap.h"
 #include "tables/memo_file.h"
+#include "tables/record_writer.h"
 
 namespace importador {
 
@@ -95,16 +96,8 @@ struct Replacement {
   std::unique_ptr<File> dbf;
   std::unique_ptr<MemoFile> memo;
   std::unique_ptr<CdxBuilder> index;
-  std::string buffer;
-  uint64_t flushed = 0;  // bytes of the .dbf already written
   std::string saved_header;  // the table's header before: autoincrement counters come back
-
-  void Flush() {
-    if (buffer.empty()) return;
-    dbf->WriteAt(flushed, buffer.data(), buffer.size());
-    flushed += buffer.size();
-    buffer.clear();
-  }
+  std::unique_ptr<RecordWriter> writer;  // last: it goes first, while dbf and index live
 };
 
 struct Table::Impl {
@@ -128,7 +121,7 @@ struct Table::Impl {
   std::string record;
   std::vector<int> pending_memos;  // field indexes with a memo text to store at Post
   std::vector<std::string> memo_texts;
-  std::vector<bool> out_of_bounds;
+  std::vector<uint8_t> out_of_bounds;
   int out_of_bounds_count = 0;
 
   std::unique_ptr<Replacement> replacement;
@@ -223,9 +216,12 @@ void Table::Open() {
   impl->conversion.current_year =
       settings_ && settings_->current_year != 0 ? settings_->current_year : ClockYear();
   impl->blank.assign(impl->schema.record_length, ' ');
+  // The record being built never moves: the fields write into it through pointers.
+  impl->record.assign(impl->schema.record_length, ' ');
   for (size_t i = 0; i < impl->schema.fields.size(); ++i) {
     const FieldDef& f = impl->schema.fields[i];
-    impl->fields.push_back(Field(this, &f, static_cast<int>(i)));
+    impl->fields.push_back(
+        Field(this, &f, static_cast<int>(i), &impl->record[f.offset], &impl->editing));
     if (f.is_system())
       std::memset(&impl->blank[f.offset], 0, f.length);  // _NullFlags: every bit clear
     else if (KindOf(f) != FieldKind::kUnsupported)
@@ -233,7 +229,7 @@ void Table::Open() {
     else if (impl->schema.is_vfp() && f.type != 'C' && f.type != 'V' && f.type != 'Q')
       std::memset(&impl->blank[f.offset], 0, f.length);
   }
-  impl->out_of_bounds.assign(impl->schema.fields.size(), false);
+  impl->out_of_bounds.assign(impl->schema.fields.size(), 0);
   impl->memo_texts.resize(impl->schema.fields.size());
   impl_ = std::move(impl);
 }
@@ -270,9 +266,8 @@ void Table::StartReplace() {
     throw;
   }
   r->saved_header = impl_->header;
-  r->buffer.reserve(kWriteBuffer + impl_->schema.record_length);
-  r->buffer.assign(impl_->header);
-  PutU32(&r->buffer[4], 0);
+  r->writer = std::make_unique<RecordWriter>(r->dbf.get(), impl_->schema.header_length,
+                                             impl_->schema.record_length, r->index.get());
   impl_->count = 0;
   impl_->cursor = 0;
   impl_->replacement = std::move(r);
@@ -281,6 +276,7 @@ void Table::StartReplace() {
 void Table::RollbackReplace() {
   if (!impl_ || !impl_->replacement) return;
   Replacement& r = *impl_->replacement;
+  r.writer.reset();
   r.dbf.reset();
   r.memo.reset();
   for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path})
@@ -304,9 +300,10 @@ void Table::CommitReplace() {
   Replacement& r = *impl_->replacement;
   std::vector<SwapPair> pairs;
   try {
-    r.Flush();
+    uint64_t end = r.writer->Finish();
+    r.writer.reset();
     const char eof = 0x1A;
-    r.dbf->WriteAt(r.flushed, &eof, 1);
+    r.dbf->WriteAt(end, &eof, 1);
     std::string header = impl_->header;
     PutU32(&header[4], impl_->count);
     StampDate(&header);
@@ -378,11 +375,11 @@ void Table::Append() {
   if (!impl_) throw TableError(kClosed);
   Impl& t = *impl_;
   t.editing = true;
-  t.record = t.blank;
+  std::memcpy(t.record.data(), t.blank.data(), t.blank.size());
   for (int i : t.pending_memos) t.memo_texts[i].clear();
   t.pending_memos.clear();
   if (t.out_of_bounds_count > 0) {
-    t.out_of_bounds.assign(t.out_of_bounds.size(), false);
+    t.out_of_bounds.assign(t.out_of_bounds.size(), 0);
     t.out_of_bounds_count = 0;
   }
 }
@@ -398,7 +395,7 @@ Field& Table::FieldByName(std::string_view name) {
   return f;
 }
 
-void Field::AsString(std::string_view text) {
+void Field::SetText(std::string_view text) {
   if (!table_->impl_ || !table_->impl_->editing) throw TableError(kNotEditing);
   Table::Impl& t = *table_->impl_;
   if (def_->type == 'M') {
@@ -406,8 +403,8 @@ void Field::AsString(std::string_view text) {
     t.memo_texts[index_].assign(text);
     return;
   }
-  StoreResult r = StoreFieldText(*def_, text, t.conversion, &t.record[def_->offset]);
-  bool oob = r == StoreResult::kOutOfBounds;
+  StoreResult r = StoreFieldText(*def_, text, t.conversion, dest_);
+  uint8_t oob = r == StoreResult::kOutOfBounds;
   if (oob != t.out_of_bounds[index_]) {
     t.out_of_bounds[index_] = oob;
     t.out_of_bounds_count += oob ? 1 : -1;
@@ -448,9 +445,7 @@ void Table::Post() {
   const uint32_t len = t.schema.record_length;
   uint32_t recno = t.count + 1;
   if (r) {
-    r->buffer.append(t.record);
-    if (r->buffer.size() >= kWriteBuffer) r->Flush();
-    if (r->index) r->index->Add(recno, t.record.data());
+    r->writer->Add(t.record.data());
   } else {
     // In place: record and end mark first, then the count, so that a reader never counts a
     // record that is not all there.

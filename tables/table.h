@@ -14,6 +14,7 @@
 #define IMPORTADOR_TABLES_TABLE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,15 +45,32 @@ class Field {
  public:
   // Converts `text` (bytes in the ANSI code page) to the field's kind and stores it in the
   // record being built. Throws TableError with the kind's message when refused.
-  void AsString(std::string_view text);
+  void AsString(std::string_view text) {
+    // Character fields are most of what an import sets: copied here, without a call.
+    if (kind_ == FieldKind::kCharacter && *editing_) {
+      size_t n = text.size() < length_ ? text.size() : length_;
+      std::memcpy(dest_, text.data(), n);
+      std::memset(dest_ + n, ' ', length_ - n);
+      return;
+    }
+    SetText(text);
+  }
   const FieldDef& def() const { return *def_; }
 
  private:
   friend class Table;
-  Field(Table* table, const FieldDef* def, int index) : table_(table), def_(def), index_(index) {}
+  Field(Table* table, const FieldDef* def, int index, char* dest, const bool* editing)
+      : table_(table), def_(def), index_(index), dest_(dest), editing_(editing),
+        kind_(KindOf(*def)), length_(def->length) {}
+  void SetText(std::string_view text);
+
   Table* table_;
   const FieldDef* def_;
   int index_;
+  char* dest_;            // the field's bytes in the record being built
+  const bool* editing_;   // whether a record is being built
+  FieldKind kind_;
+  uint32_t length_;
 };
 
 class Table {

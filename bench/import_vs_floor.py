@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Times the employee import against the physical floor, alternating the two in one run.
+
+usage: import_vs_floor.py CLI [--lines N] [--rounds R] [--shared DIR] [--work DIR]
+
+CLI is the built importador-cli. The floor (floor.c) and the export generator (gen_export.py)
+come from the shared measuring tools (--shared, default ../shared/bench beside the project).
+Each round runs, in turn: the floor, the import into funciona.dbf with its five index tags,
+and the import into a copy of funciona.dbf with the index set aside. Each run starts from a
+fresh copy of the demo table. Prints the median wall time of each, the ratios to the floor's
+median and the peak resident memory of each.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def run(cmd):
+    """Runs cmd; returns (seconds, peak resident kilobytes)."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(proc.pid, 0)
+    seconds = time.perf_counter() - start
+    err = proc.stderr.read().decode("utf-8", "replace")
+    proc.stderr.close()
+    code = os.waitstatus_to_exitcode(status)
+    if code != 0:
+        sys.exit(f"{cmd[0]} failed ({code}): {err}")
+    return seconds, usage.ru_maxrss
+
+
+def fresh_table(src_dir, dst_dir, with_index):
+    shutil.rmtree(dst_dir, ignore_errors=True)
+    os.makedirs(dst_dir)
+    for ext in ("dbf", "fpt", "cdx"):
+        if ext == "cdx" and not with_index:
+            continue
+        shutil.copyfile(os.path.join(src_dir, "funciona." + ext), os.path.join(dst_dir, "funciona." + ext))
+    if not with_index:
+        # The table without its structural index: clear the flag that names it.
+        with open(os.path.join(dst_dir, "funciona.dbf"), "r+b") as f:
+            f.seek(28)
+            flags = f.read(1)[0]
+            f.seek(28)
+            f.write(bytes([flags & ~0x01]))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("cli")
+    ap.add_argument("--lines", type=int, default=1_000_000)
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--shared", default=os.path.join(ROOT, "..", "shared", "bench"))
+    ap.add_argument("--work", default=os.path.join(ROOT, "out", "bench"))
+    args = ap.parse_args()
+
+    os.makedirs(args.work, exist_ok=True)
+    floor = os.path.join(args.work, "floor")
+    subprocess.check_call(["cc", "-O2", "-o", floor, os.path.join(args.shared, "floor.c")])
+    export = os.path.join(args.work, f"funcionarios-{args.lines}.txt")
+    if not os.path.exists(export):
+        subprocess.check_call([sys.executable, os.path.join(args.shared, "gen_export.py"),
+                               str(args.lines), export])
+
+    demo = os.path.join(ROOT, "demo", "export")
+    data_dir = os.path.join(ROOT, "demo", "FOLHA", "FIRMA1")
+    empty = os.path.join(demo, "funciona.dbf")
+    runs = {"floor": [], "import": [], "import-no-index": []}
+    peak = {k: 0 for k in runs}
+    for r in range(args.rounds):
+        for name in runs:
+            run_dir = os.path.join(args.work, "run")
+            fresh_table(demo, run_dir, name == "import")
+            if name == "floor":
+                cmd = [floor, empty, export, os.path.join(run_dir, "out.dbf")]
+            else:
+                link = os.path.join(run_dir, "funcionarios.txt")
+                os.symlink(export, link)
+                cmd = [args.cli, "--dados", data_dir, "--funcionarios", link,
+                       "--separador-decimal", ","]
+            seconds, kb = run(cmd)
+            runs[name].append(seconds)
+            peak[name] = max(peak[name], kb)
+            print(f"round {r + 1} {name:16s} {seconds:7.3f} s  {kb / 1024:7.1f} MB", flush=True)
+
+    base = statistics.median(runs["floor"])
+    print(f"\n{args.lines} lines, {args.rounds} rounds, medians:")
+    for name, times in runs.items():
+        m = statistics.median(times)
+        print(f"  {name:16s} {m:7.3f} s  {m / base:5.2f}x floor  peak {peak[name] / 1024:6.1f} MB")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,180 @@
+// The import's guarantee when the process dies or the disk fills: the table's files stay as
+// they were, or (a killed process) are found fully loaded; never torn, never disagreeing.
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "tables/table.h"
+#include "tests/support/test_files.h"
+
+namespace importador {
+namespace {
+
+namespace fs = testing::fs;
+
+const char* kFiles[] = {"funciona.dbf", "funciona.fpt", "funciona.cdx"};
+
+// An employee export file of `lines` lines, made from the fixture's lines with new codes.
+std::string MakeExport(int lines) {
+  std::string sample = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < sample.size();) {
+    size_t end = sample.find('\n', at);
+    rows.push_back(sample.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  std::string out;
+  out.reserve(static_cast<size_t>(lines) * rows[0].size());
+  for (int i = 0; i < lines; ++i) {
+    std::string row = rows[i % rows.size()];
+    std::string code = std::to_string(99999 - i % 99999);
+    row.replace(0, 5, std::string(5 - code.size(), '0') + code);
+    out += row;
+  }
+  return out;
+}
+
+struct TableFiles {
+  std::string bytes[3];
+  bool operator==(const TableFiles& o) const {
+    // The header's date of last update (bytes 1-3) is the only part that depends on the day.
+    return bytes[0].substr(0, 1) == o.bytes[0].substr(0, 1) &&
+           bytes[0].substr(4) == o.bytes[0].substr(4) && bytes[1] == o.bytes[1] &&
+           bytes[2] == o.bytes[2];
+  }
+};
+
+TableFiles ReadTable(const fs::path& dir) {
+  TableFiles t;
+  for (int i = 0; i < 3; ++i) t.bytes[i] = testing::ReadFile(dir / kFiles[i]);
+  return t;
+}
+
+void PrepareTable(const fs::path& dir, const std::string& export_bytes) {
+  fs::remove_all(dir);
+  testing::CopyFixture("ponto/export", dir);
+  testing::WriteFile(dir / "funcionarios.txt", export_bytes);
+}
+
+pid_t StartImport(const fs::path& dir) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    std::string data = (dir / "dados").string(), file = (dir / "funcionarios.txt").string();
+    execl(IMPORTADOR_CLI, IMPORTADOR_CLI, "--dados", data.c_str(), "--funcionarios", file.c_str(),
+          "--separador-decimal", ",", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+std::vector<std::string> Leftovers(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (name.find(".novo") != std::string::npos || name.find(".troca") != std::string::npos)
+      found.push_back(name);
+  }
+  return found;
+}
+
+TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
+  testing::ScratchDir scratch;
+  const std::string export_bytes = MakeExport(60000);
+  fs::path dir = scratch.path() / "t";
+
+  PrepareTable(dir, export_bytes);
+  fs::create_directories(dir / "dados");
+  TableFiles before = ReadTable(dir);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Wait(StartImport(dir)), 0);
+  auto full = std::chrono::steady_clock::now() - start;
+  TableFiles after = ReadTable(dir);
+  ASSERT_FALSE(after == before);
+
+  std::mt19937 random(20261212);
+  int old_seen = 0, new_seen = 0, recovered = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    PrepareTable(dir, export_bytes);
+    fs::create_directories(dir / "dados");
+    auto delay = std::chrono::duration_cast<std::chrono::microseconds>(full) *
+                 std::uniform_real_distribution<double>(0.0, 1.2)(random);
+    pid_t pid = StartImport(dir);
+    std::this_thread::sleep_for(delay);
+    kill(pid, SIGKILL);
+    Wait(pid);
+
+    // Without a swap journal the files on disk must already be whole: old or new.
+    bool journal = fs::exists(dir / "funciona.dbf.troca");
+    if (!journal) {
+      TableFiles raw = ReadTable(dir);
+      EXPECT_TRUE(raw == before || raw == after);
+    }
+    // Opening the table finishes a decided swap and clears what an unfinished one left.
+    EngineSettings settings;
+    Table table("ibdFunciona", &settings, {});
+    table.TableName = (dir / "funciona.dbf").string();
+    table.Exclusive = true;
+    ASSERT_NO_THROW(table.Open());
+    table.Close();
+    TableFiles now = ReadTable(dir);
+    EXPECT_TRUE(now == before || now == after);
+    EXPECT_TRUE(Leftovers(dir).empty());
+    old_seen += now == before;
+    new_seen += now == after;
+    recovered += journal;
+  }
+  std::printf("killed 60 times: %d left as before, %d fully loaded, %d swaps finished on open\n",
+              old_seen, new_seen, recovered);
+}
+
+// A disk that fills while the new contents are written: the import fails and the table is
+// byte for byte what it was. Needs root, to mount a small file system.
+TEST(ImportCrash, FullDiskLeavesTableUntouched) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  testing::ScratchDir scratch;
+  fs::path dir = scratch.path() / "pequeno";
+  fs::create_directories(dir);
+  const std::string export_bytes = MakeExport(20000);
+  // Room for the export file and the table, and half the new records.
+  std::string size = "size=" + std::to_string((export_bytes.size() * 3 / 2 + 65536) / 1024) + "k";
+  if (mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a file system here";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount(path.c_str()); }
+  } unmount{dir.string()};
+
+  fs::path table = dir / "t";
+  PrepareTable(table, export_bytes);
+  fs::create_directories(table / "dados");
+  TableFiles before = ReadTable(table);
+  int status = Wait(StartImport(table));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_TRUE(ReadTable(table) == before);
+  EXPECT_TRUE(Leftovers(table).empty());
+}
+
+}  // namespace
+}  // namespace importador
+
+#endif  // _WIN32
