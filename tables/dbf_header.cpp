@@ -101,7 +101,8 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
       Invalid(path, "bad width of field " + f.name);
     if ((f.type == 'D' && f.length != 8) || (f.type == 'L' && f.length != 1) ||
         (f.type == 'I' && f.length != 4) ||
-        (f.type == 'M' && f.length != 10 && f.length != 4))
+        (f.type == 'M' && f.length != 10 && f.length != 4) ||
+        (s.is_vfp() && (f.type == 'Y' || f.type == 'T' || f.type == 'B') && f.length != 8))
       Invalid(path, "bad width of field " + f.name);
     f.offset = offset;
     offset += f.length;
@@ -126,6 +127,12 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
   uint64_t data = file_size - s.header_length;
   if (static_cast<uint64_t>(s.record_count) * s.record_length > data)
     Invalid(path, "fewer records in the file than its header counts");
+  // A wrong header length shifts every record, and the counts may still add up; the first
+  // record's deletion flag shows it.
+  if (s.record_count > 0 && head.size() > s.header_length) {
+    char flag = head[s.header_length];
+    if (flag != ' ' && flag != '*') Invalid(path, "records do not start where the header says");
+  }
   return s;
 }
 

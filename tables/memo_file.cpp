@@ -44,6 +44,14 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool fpt) : file_(std::move(file)
     block_size_ = 512;
     if (next_free_ == 0) throw TableError("Not a valid memo file: " + file_->path());
   }
+  // The last block in use must lie in the file: a memo file cut short would hand out the
+  // texts of the records that point past its end as garbage or failures much later.
+  const uint32_t first = FirstDataBlock(block_size_);
+  const uint64_t needed = next_free_ > first
+                              ? static_cast<uint64_t>(next_free_ - 1) * block_size_ + 1
+                              : kHeaderSize;
+  if (file_->Size() < needed)
+    throw TableError("Not a valid memo file: " + file_->path() + " (shorter than its header says)");
 }
 
 std::string MemoFile::EmptyHeader() const {

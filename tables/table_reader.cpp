@@ -69,6 +69,9 @@ std::optional<std::string> TableReader::Value(const std::string& record, const F
     if (byte & (1u << (f.null_bit % 8))) return std::nullopt;
   }
   std::string_view raw(record.data() + f.offset, f.length);
+  // Y, B and T are 8-byte binary values only in the Visual FoxPro family, whose header check
+  // holds them to that width; elsewhere the letters mean nothing we can decode.
+  if ((f.type == 'Y' || f.type == 'B' || f.type == 'T') && f.length != 8) return std::string(raw);
   char buf[64];
   switch (f.type) {
     case 'C': return std::string(raw);

@@ -1,0 +1,158 @@
+// Damaged tables: opening one must fail with a message that names the damaged file and says
+// what is wrong, and must leave every file of the table exactly as it was, with nothing new
+// beside it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tables/error.h"
+#include "tables/file.h"
+#include "tables/table.h"
+#include "tables/table_reader.h"
+#include "tests/support/test_files.h"
+
+namespace importador {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+
+// Little-endian bytes, as the headers store their numbers.
+std::string U16(uint16_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string U32(uint32_t v) {
+  return U16(static_cast<uint16_t>(v)) + U16(v >> 16);
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = testing::ReadFile(e.path());
+  return files;
+}
+
+// Offsets into the fixtures' headers. fox2memo.dbf (FoxPro 2, with .fpt and .cdx): 25 records
+// of 85 bytes after a 322-byte header, fields CODIGO C6, NOME C30, SETOR C3, SALARIO N10.2,
+// QTDE N4, PESO F12.3, ADMISSAO D8, ATIVO L1, OBS M10, terminator at 320.
+// dbase3.dbf: CODIGO C4 first. vfp.dbf: Visual FoxPro, field offsets stored in the descriptors.
+constexpr size_t kFoxHeader = 322;
+constexpr size_t kFoxRecord = 85;
+size_t Descriptor(int field) {
+  return 32 + 32 * static_cast<size_t>(field);
+}
+
+struct Case {
+  const char* what;
+  const char* table;  // fixture base name in tests/fixtures/format
+  const char* file;   // the file damaged: the table's file name with this extension
+  // The damage: cut >= 0 cuts the file to that size, kDelete deletes it, kPatch writes
+  // `bytes` over the file's own at offset `at`.
+  long cut;
+  size_t at;
+  std::string bytes;
+  const char* reason;  // words the message must hold
+};
+constexpr long kDelete = -1, kPatch = -2;
+
+const Case kCases[] = {
+    {"truncated inside the header", "fox2memo", "dbf", 20, 0, "", "file too short"},
+    {"truncated inside the descriptors", "fox2memo", "dbf", 100, 0, "",
+     "header longer than the file"},
+    {"truncated after the header", "fox2memo", "dbf", kFoxHeader, 0, "", "fewer records"},
+    {"truncated mid-record", "fox2memo", "dbf", kFoxHeader + 10 * kFoxRecord + 40, 0, "",
+     "fewer records"},
+    {"count beyond the records", "fox2memo", "dbf", kPatch, 4, U32(26), "fewer records"},
+    {"header length one more", "fox2memo", "dbf", kPatch, 8, U16(kFoxHeader + 1),
+     "records do not start where the header says"},
+    {"header length one less", "vfp", "dbf", kPatch, 8, U16(711),
+     "records do not start where the header says"},
+    {"header length past the file", "fox2memo", "dbf", kPatch, 8, U16(4000),
+     "header longer than the file"},
+    {"header length below one field", "fox2memo", "dbf", kPatch, 8, U16(40),
+     "header length too small"},
+    {"record length one more", "fox2memo", "dbf", kPatch, 10, U16(kFoxRecord + 1),
+     "record length does not match the fields"},
+    {"record length zero", "fox2memo", "dbf", kPatch, 10, U16(0), "record length too small"},
+    {"field list without terminator", "fox2memo", "dbf", kPatch, Descriptor(9), " ",
+     "field list not terminated"},
+    {"zero fields", "fox2memo", "dbf", kPatch, Descriptor(0), "\r", "no fields"},
+    {"field of width zero", "fox2memo", "dbf", kPatch, Descriptor(1) + 16, std::string(1, '\0'),
+     "field NOME has no width"},
+    {"date field 200 wide", "fox2memo", "dbf", kPatch, Descriptor(6) + 16, "\xC8",
+     "bad width of field ADMISSAO"},
+    {"more decimals than width", "fox2memo", "dbf", kPatch, Descriptor(3) + 17, "\x0C",
+     "bad width of field SALARIO"},
+    {"character field 65535 wide", "dbase3", "dbf", kPatch, Descriptor(0) + 16, U16(0xFFFF),
+     "record too long"},
+    {"currency field 1 wide", "vfp", "dbf", kPatch, Descriptor(8) + 16, "\x01",
+     "bad width of field SALDO"},
+    {"field at a wrong place", "vfp", "dbf", kPatch, Descriptor(2) + 12, U32(12),
+     "field NOME at a wrong place"},
+    {"unknown version byte", "fox2memo", "dbf", kPatch, 0, "\x04", "unknown version byte"},
+    {"memo file missing", "fox2memo", "fpt", kDelete, 0, "", "does not exist"},
+    {"Visual FoxPro memo file missing", "vfp", "fpt", kDelete, 0, "", "does not exist"},
+    {"memo truncated inside its header", "fox2memo", "fpt", 6, 0, "", "Not a valid memo file"},
+    {"memo truncated inside its blocks", "fox2memo", "fpt", 600, 0, "",
+     "shorter than its header says"},
+    {"memo block size zero", "fox2memo", "fpt", kPatch, 6, U16(0), "Not a valid memo file"},
+    {"memo next block inside the header", "fox2memo", "fpt", kPatch, 3, "\x02",
+     "Not a valid memo file"},
+    {"flagged index missing", "fox2memo", "cdx", kDelete, 0, "", "structural index"},
+    {"index truncated inside its header", "fox2memo", "cdx", 100, 0, "", "index file"},
+    {"index without its last page", "fox2memo", "cdx", 15360 - 512, 0, "",
+     "beyond the end of the file"},
+    {"index empty", "vfp", "cdx", 0, 0, "", "index file"},
+};
+
+TEST(TableCorrupt, OpenRefusesAndLeavesFilesAlone) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    for (const char* ext : {"dbf", "fpt", "cdx"}) {
+      std::string name = std::string(c.table) + "." + ext;
+      if (fs::exists(testing::FixtureDir() / "format" / name))
+        testing::CopyFixture("format/" + name, dir.path() / name);
+    }
+    const fs::path damaged = dir.path() / (std::string(c.table) + "." + c.file);
+    if (c.cut == kDelete) {
+      fs::remove(damaged);
+    } else {
+      std::string bytes = testing::ReadFile(damaged);
+      if (c.cut == kPatch)
+        bytes.replace(c.at, c.bytes.size(), c.bytes);
+      else
+        bytes.resize(c.cut);
+      testing::WriteFile(damaged, bytes);
+    }
+    const auto before = Snapshot(dir.path());
+    const std::string dbf = dir / (std::string(c.table) + ".dbf");
+
+    Table table("ibdTeste", nullptr, {});
+    table.TableName = dbf;
+    table.Exclusive = true;
+    try {
+      table.Open();
+      ADD_FAILURE() << "opened";
+    } catch (const TableError& e) {
+      std::string message = e.what();
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+      // The memo file's own faults name it; the rest name the table.
+      const bool memo_fault = c.cut != kDelete && std::string(c.file) == "fpt";
+      EXPECT_NE(message.find(AbsolutePath(memo_fault ? damaged.string() : dbf)), std::string::npos)
+          << message;
+    }
+    EXPECT_FALSE(table.active());
+    EXPECT_TRUE(Snapshot(dir.path()) == before) << "files changed, appeared or went";
+
+    // Showing and checking a table goes through TableReader, which must refuse the same
+    // damaged headers.
+    if (std::string(c.file) == "dbf") {
+      EXPECT_THROW(TableReader reader(dbf), TableError);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace importador
