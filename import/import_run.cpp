@@ -39,7 +39,7 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
       at->field = filler.field_name(i);
       filler.Set(i, line);
     }
-    at->field = nullptr;
+    at->field = table->OutOfBoundsField();  // the one Post refuses, if any
     table->Post();
     records++;
   }

@@ -61,6 +61,15 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
           bad = true;
         }
       }
+      if (!bad) {
+        try {
+          table.CheckRecord();  // what writing the record would refuse
+        } catch (const std::exception& e) {
+          const char* field = table.OutOfBoundsField();
+          report(ImportError(e.what(), export_path, number, field != nullptr ? field : ""));
+          bad = true;
+        }
+      }
       if (bad) bad_lines++;
     }
   } catch (const ImportError& e) {

@@ -1,5 +1,7 @@
 #include "tables/cdx_build.h"
 
+#include <future>
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -154,15 +156,23 @@ uint64_t Builder::WriteTo(File& out) {
   ChunkWriter writer(out);
   writer.Skip(2 + list_pages);  // file header and list of tags, written last
   // One tag at a time, its keys released once written, so the memory held shrinks as it goes.
+  // The next tag is sorted on another thread while this one is written.
+  auto sort = [this](size_t i) {
+    return std::async(std::launch::async,
+                      [this, i] { return SortKeys(tags_[i].keys, tags_[i].def.unique); });
+  };
+  std::vector<decltype(sort(0))> sorted(tags_.size());
+  if (!tags_.empty()) sorted[0] = sort(0);
   for (size_t i = 0; i < tags_.size(); i++) {
+    if (i + 1 < tags_.size()) sorted[i + 1] = sort(i + 1);
     TagData& t = tags_[i];
     const uint64_t at = writer.size();
     if (at + kHeaderSize > kNone) throw TableError(table_name_ + ": the index would exceed 4 GB");
     header_offsets[i] = static_cast<uint32_t>(at);
     writer.Skip(2);
     uint32_t first = header_offsets[i] + static_cast<uint32_t>(kHeaderSize);
-    uint32_t pages = WriteTree(t.keys, SortKeys(t.keys, t.def.unique), PadFor(t.def.key_type),
-                               records_, first, writer);
+    uint32_t pages = WriteTree(t.keys, sorted[i].get(), PadFor(t.def.key_type), records_, first,
+                               writer);
     t.keys.Release();
     HeaderBytes header = t.def.header;
     PutU32(header.data() + kHdrRoot, first + (pages - 1) * static_cast<uint32_t>(kPage));

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <future>
 
 #include "tables/cdx.h"
 #include "tables/error.h"
@@ -175,9 +176,11 @@ void Table::Open() {
     if (!impl->dbf) throw TableError("Unable to open table: " + full);
   }
   if (Exclusive) {
-    // New files of a replacement that never committed: nobody else can be writing them now.
+    // New files of a replacement that never committed, and a journal never completed: nobody
+    // else can be writing them now.
     for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
       RemoveFile(Companion(path, ext) + kStagedSuffix);
+    RemoveFile(journal + "~");
   }
 
   uint64_t size = impl->dbf->Size();
@@ -308,8 +311,8 @@ void Table::CommitReplace() {
     PutU32(&header[4], impl_->count);
     StampDate(&header);
     r.dbf->WriteAt(0, header.data(), header.size());
-    r.dbf->Sync();
-    r.dbf.reset();
+    // The records go to disk while the index is built.
+    auto dbf_synced = std::async(std::launch::async, [&r] { r.dbf->Sync(); });
     pairs.push_back({r.dbf_path, impl_->path});
     if (r.memo) {
       r.memo->WriteHeader();
@@ -324,6 +327,8 @@ void Table::CommitReplace() {
       r.index.reset();
       pairs.push_back({r.cdx_path, impl_->cdx_file->path()});
     }
+    dbf_synced.get();
+    r.dbf.reset();
   } catch (...) {
     RollbackReplace();
     throw;
@@ -414,8 +419,7 @@ void Field::SetText(std::string_view text) {
 void Table::Post() {
   if (!impl_) throw TableError(kClosed);
   Impl& t = *impl_;
-  if (!t.editing) throw TableError(kNotEditing);
-  if (t.out_of_bounds_count > 0) throw TableError("Translate error. Value out of bounds");
+  CheckRecord();
   if (!t.exclusive) throw TableError(kExclusiveNeeded);
   if (t.count == 0xFFFFFFFFu) throw TableError("Table full: " + FullPath());
   Replacement* r = t.replacement.get();
@@ -465,6 +469,19 @@ void Table::Post() {
   t.count = recno;
   t.cursor = recno;
   t.editing = false;
+}
+
+void Table::CheckRecord() const {
+  if (!impl_) throw TableError(kClosed);
+  if (!impl_->editing) throw TableError(kNotEditing);
+  if (impl_->out_of_bounds_count > 0) throw TableError("Translate error. Value out of bounds");
+}
+
+const char* Table::OutOfBoundsField() const {
+  if (!impl_ || impl_->out_of_bounds_count == 0) return nullptr;
+  for (size_t i = 0; i < impl_->out_of_bounds.size(); ++i)
+    if (impl_->out_of_bounds[i]) return impl_->schema.fields[i].name.c_str();
+  return nullptr;
 }
 
 void Table::Next() {

@@ -100,6 +100,12 @@ class Table {
   void Post();
   // Moves to the next record; stays on the last one.
   void Next();
+  // Checks the record being built as Post would, without writing anything: throws what Post
+  // would throw for its values.
+  void CheckRecord() const;
+  // The name of the first field of the record being built whose value does not fit it, or
+  // null when every value fits.
+  const char* OutOfBoundsField() const;
 
   // All-or-nothing replacement of the contents (needs exclusive use): records posted after
   // StartReplace go to new files beside the table; CommitReplace swaps them in with the new

@@ -114,6 +114,27 @@ TEST_F(CliTest, VerifyListsEveryBadLine) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
+TEST_F(CliTest, NumberTooWideIsFoundByVerifyAndRefusedByImport) {
+  std::string lines = testing::ReadFile(Path("export/funcionarios.txt"));
+  lines.replace(186 + 97, 10, "9999999999");  // 9999999999.00 does not fit SAL_CONT N12.2
+  testing::WriteFile(Path("export/funcionarios.txt"), lines);
+  std::string before = testing::ReadFile(Path("export/funciona.dbf"));
+  std::vector<std::string> args = {"--dados", Path("FOLHA/FIRMA1"), "--funcionarios",
+                                   Path("export/funcionarios.txt"), "--separador-decimal", ","};
+  std::string where = Path("export/funcionarios.txt") + ", linha 2, campo SAL_CONT: ";
+
+  std::vector<std::string> verify = args;
+  verify.insert(verify.begin(), "--verificar");
+  Result r = Run(verify);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(Contains(r.out, where + "Translate error. Value out of bounds")) << r.out;
+
+  r = Run(args);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "importador-cli: " + where + "Translate error. Value out of bounds\n");
+  EXPECT_EQ(testing::ReadFile(Path("export/funciona.dbf")), before);
+}
+
 TEST_F(CliTest, Usage) {
   struct Case {
     std::vector<std::string> args;

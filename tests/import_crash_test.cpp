@@ -137,7 +137,7 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
     table.Close();
     TableFiles now = ReadTable(dir);
     EXPECT_TRUE(now == before || now == after);
-    EXPECT_TRUE(Leftovers(dir).empty());
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>());
     old_seen += now == before;
     new_seen += now == after;
     recovered += journal;
@@ -171,7 +171,7 @@ TEST(ImportCrash, FullDiskLeavesTableUntouched) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_TRUE(ReadTable(table) == before);
-  EXPECT_TRUE(Leftovers(table).empty());
+  EXPECT_EQ(Leftovers(table), std::vector<std::string>());
 }
 
 }  // namespace
