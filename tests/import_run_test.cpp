@@ -12,6 +12,9 @@
 #include "import/verify.h"
 #include "tables/file.h"
 #include "tables/table_reader.h"
+#include "tables/cdx.h"
+#include "tables/file.h"
+#include "tests/support/cdx_check.h"
 #include "tests/support/test_files.h"
 
 namespace importador {
@@ -79,6 +82,26 @@ void ExpectRecordsOf(const fs::path& dbf, const fs::path& json_path) {
   }
 }
 
+// Every tag of the table's index must present the records in the reference's order, and the
+// index must be sound.
+void ExpectTagsOf(const fs::path& dbf, const fs::path& json_path) {
+  nlohmann::json json = testing::ReadJson(json_path);
+  TableReader reader(dbf.string());
+  fs::path cdx = fs::path(dbf).replace_extension(".cdx");
+  FileStatus st;
+  std::unique_ptr<File> file = File::Open(cdx.string(), File::Mode::kReadShared, &st);
+  ASSERT_TRUE(file) << cdx;
+  std::unique_ptr<CdxIndex> index = CdxIndex::Load(*file, reader.schema(), dbf.string());
+  ASSERT_EQ(index->tags().size(), json["tags"].size());
+  for (size_t i = 0; i < json["tags"].size(); i++) {
+    const nlohmann::json& tag = json["tags"][i];
+    EXPECT_EQ(index->tags()[i].name, tag["name"].get<std::string>());
+    EXPECT_EQ(index->TagOrder(i), tag["recnos"].get<std::vector<uint32_t>>())
+        << dbf.filename() << " tag " << tag["name"];
+  }
+  EXPECT_EQ(testing::CheckCdx(testing::ReadFile(cdx)), std::vector<std::string>()) << cdx;
+}
+
 uint32_t RecordCount(const fs::path& dbf) {
   return TableReader(dbf.string()).record_count();
 }
@@ -124,6 +147,7 @@ TEST_F(ImportRunTest, SampleExportGivesTheReferenceTables) {
        {"export/funciona", "FOLHA/FIRMA1/secao", "FOLHA/FIRMA1/FUNCAO", "export/sindicat"}) {
     ExpectRecordsOf(root() / (std::string(table) + ".dbf"),
                     loaded / (std::string(table) + ".json"));
+    ExpectTagsOf(root() / (std::string(table) + ".dbf"), loaded / (std::string(table) + ".json"));
   }
 }
 

@@ -234,6 +234,24 @@ TEST_P(RefillTest, IndependentReadersAgree) {
                           (dir_ / (name + ".dbf")) + "\" \"" + (dir_ / (name + ".json")) + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
+  // The rebuilt index, walked by Perl's XBase::Index: character and numeric tags in the
+  // order the fixture lists (it walks a descending tag in stored, ascending, order).
+  for (const auto& tag : json["tags"]) {
+    std::string type = tag["key_type"].get<std::string>();
+    if ((type != "C" && type != "N") || tag["descending"].get<bool>()) continue;
+    std::string command = "perl " IMPORTADOR_SOURCE_DIR "/tests/support/xbase_index_order.pl \"" +
+                          (dir_ / (name + ".cdx")) + "\" " + tag["name"].get<std::string>() +
+                          " " + type;
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string order;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, out)) order.append(buf, n);
+    EXPECT_EQ(pclose(out), 0) << command;
+    std::string want;
+    for (const auto& r : tag["recnos"]) want += (want.empty() ? "" : ",") + std::to_string(r.get<int>());
+    EXPECT_EQ(order, want + "\n") << name << " tag " << tag["name"];
+  }
 }
 #endif
 
