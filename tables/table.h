@@ -49,7 +49,7 @@ class Field {
     // Character fields are most of what an import sets: copied here, without a call.
     if (kind_ == FieldKind::kCharacter && *editing_) {
       size_t n = text.size() < length_ ? text.size() : length_;
-      std::memcpy(dest_, text.data(), n);
+      if (n > 0) std::memcpy(dest_, text.data(), n);
       std::memset(dest_ + n, ' ', length_ - n);
       return;
     }

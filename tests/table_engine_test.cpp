@@ -216,10 +216,9 @@ TEST_P(RefillTest, IndependentReadersAgree) {
   for (const auto& jr : json["records"]) {
     t->Append();
     for (const FieldDef& f : t->schema().fields) {
+      if (KindOf(f) == FieldKind::kUnsupported || f.is_autoincrement() || f.is_system()) continue;
       const auto& v = jr["values"][f.name];
-      if (KindOf(f) != FieldKind::kUnsupported && !f.is_autoincrement() && !f.is_system() &&
-          !v.is_null())
-        t->FieldByName(f.name).AsString(TextFor(f, v.get<std::string>()));
+      if (!v.is_null()) t->FieldByName(f.name).AsString(TextFor(f, v.get<std::string>()));
     }
     t->Post();
   }
@@ -267,6 +266,10 @@ TEST_F(TableTest, InPlacePostsLeaveAValidTableAfterEach) {
     t->FieldByName("CODIGO").AsString("C" + std::to_string(i));
     t->FieldByName("VALOR").AsString(std::to_string(i) + ".5");
     t->Post();
+#ifdef _WIN32
+    // Exclusive use bars every other reader on Windows: there is nobody to see the file.
+    continue;
+#endif
     // Read as a program that ignores our lock would: the raw bytes.
     std::string bytes = testing::ReadFile(dir_ / "dbase3.dbf");
     uint16_t hl = static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what Importador needs to build and test on Debian 12 (run as root, or with sudo at
+# hand). Installs only what is missing; a machine that has everything is left untouched.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake g++ git ca-certificates
+  googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev
+  g++-mingw-w64-x86-64-posix mingw-w64
+  wine wine64
+  python3 python3-dbfread python3-dbf libdbd-xbase-perl
+  clang-format util-linux
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=()
+if [[ $(id -u) -ne 0 ]]; then
+  command -v sudo >/dev/null || { echo "setup.sh: must run as root (missing: ${missing[*]})" >&2; exit 1; }
+  SUDO=(sudo)
+fi
+
+echo "setup.sh: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+log=$(mktemp)
+if ! { "${SUDO[@]}" apt-get update -qq &&
+       "${SUDO[@]}" apt-get install -y -qq "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  rm -f "$log"
+  echo "setup.sh: apt-get failed" >&2
+  exit 1
+fi
+rm -f "$log"

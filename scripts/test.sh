@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test:
+#   native   build/native   the Linux build, ctest
+#   windows  build/windows  the mingw-w64 build, ctest with each test under Wine
+#   asan     build/asan     the Linux build with AddressSanitizer + UBSan, ctest
+# Usage: bash scripts/test.sh [native] [windows] [asan]      (no argument: all three)
+# Environment: JOBS (parallel jobs, default 2), CTEST_ARGS (extra ctest arguments, e.g. "-R Cdx"),
+#              WINEPREFIX (default $HOME/.wine-importador).
+# Ends with one line "Total: N passed, N failed" and exits non-zero if any part failed.
+set -uo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=${JOBS:-2}
+read -r -a EXTRA_CTEST <<<"${CTEST_ARGS:-}"
+
+bash "$ROOT/scripts/setup.sh" || { echo "test.sh: setup failed"; echo "Total: 0 passed, 1 failed"; exit 1; }
+
+phases=("$@")
+((${#phases[@]})) || phases=(native windows asan)
+
+total_passed=0
+total_failed=0
+report=()
+wine_started=0
+
+stop_wine() {
+  if ((wine_started)); then sh "$ROOT/cmake/wine-run.sh" --stop; wine_started=0; fi
+}
+trap stop_wine EXIT
+
+# Prints the interesting part of a failed build's log.
+show_build_failure() {
+  local log=$1
+  echo "---- build errors (full log: $log) ----"
+  grep -nE "error|Error|undefined reference|multiple definition" "$log" | head -n 80
+  echo "---- end of build log ----"
+  tail -n 25 "$log"
+}
+
+# run_phase NAME BUILD_DIR [CMAKE_ARGS...]
+run_phase() {
+  local name=$1 dir=$2
+  shift 2
+  local start=$SECONDS
+  mkdir -p "$dir"
+  echo "==> [$name] configure + build ($dir)"
+  if ! cmake -S "$ROOT" -B "$dir" "$@" >"$dir/configure.log" 2>&1; then
+    tail -n 40 "$dir/configure.log"
+    echo "==> [$name] configure FAILED"
+    report+=("$name: configure failed ($((SECONDS - start)) s)")
+    total_failed=$((total_failed + 1))
+    return 1
+  fi
+  if ! cmake --build "$dir" -j "$JOBS" >"$dir/build.log" 2>&1; then
+    show_build_failure "$dir/build.log"
+    echo "==> [$name] build FAILED"
+    report+=("$name: build failed ($((SECONDS - start)) s)")
+    total_failed=$((total_failed + 1))
+    return 1
+  fi
+  local built=$((SECONDS - start))
+  echo "==> [$name] built in ${built} s; running tests"
+
+  if [[ $name == windows ]]; then
+    local t0=$SECONDS
+    wine_started=1
+    sh "$ROOT/cmake/wine-run.sh" --init || {
+      report+=("$name: the Wine prefix $WINEPREFIX could not be created")
+      total_failed=$((total_failed + 1))
+      return 1
+    }
+    ((SECONDS - t0 > 2)) && echo "==> [$name] Wine prefix $WINEPREFIX ready in $((SECONDS - t0)) s"
+  fi
+
+  local log="$dir/ctest.log" rc
+  ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "${EXTRA_CTEST[@]}" 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  [[ $name == windows ]] && stop_wine
+
+  local line passed=0 failed=0 count=0
+  line=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$log" | tail -n 1)
+  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+    failed=${BASH_REMATCH[1]}
+    count=${BASH_REMATCH[2]}
+    passed=$((count - failed))
+  fi
+  local secs=$((SECONDS - start))
+  if ((count == 0)); then
+    report+=("$name: no test ran ($secs s)")
+    total_failed=$((total_failed + 1))
+    return 1
+  fi
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  report+=("$name: $passed passed, $failed failed (build ${built} s, total $secs s)")
+  if ((rc != 0 || failed != 0)); then
+    return 1
+  fi
+  return 0
+}
+
+export WINEPREFIX=${WINEPREFIX:-${HOME:-/root}/.wine-importador}
+export WINEDEBUG=${WINEDEBUG:--all}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+status=0
+for phase in "${phases[@]}"; do
+  case $phase in
+    native)
+      run_phase native "$ROOT/build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1 ;;
+    windows)
+      run_phase windows "$ROOT/build/windows" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" || status=1 ;;
+    asan)
+      run_phase asan "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DIMPORTADOR_SANITIZE=ON || status=1 ;;
+    *)
+      echo "test.sh: unknown part '$phase' (native, windows, asan)"; status=1 ;;
+  esac
+done
+
+echo
+echo "==> Summary"
+for r in "${report[@]}"; do echo "    $r"; done
+echo "Total: $total_passed passed, $total_failed failed"
+exit $status
