@@ -20,6 +20,7 @@ constexpr uint64_t kProgressEveryLines = 4096;
 struct Position {
   uint64_t line = 0;
   const char* field = nullptr;
+  std::string refused_field;  // a copy: the table's own name goes with the table
 };
 
 uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Position* at,
@@ -39,7 +40,11 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
       at->field = filler.field_name(i);
       filler.Set(i, line);
     }
-    at->field = table->OutOfBoundsField();  // the one Post refuses, if any
+    at->field = nullptr;
+    if (const char* refused = table->OutOfBoundsField()) {  // the one Post refuses
+      at->refused_field = refused;
+      at->field = at->refused_field.c_str();
+    }
     table->Post();
     records++;
   }

@@ -37,6 +37,9 @@ class File {
   virtual uint64_t Size() = 0;
   virtual void Truncate(uint64_t size) = 0;
   virtual void Sync() = 0;
+  // Starts writing the range to disk without waiting, so that a later Sync has less left to
+  // do. Only a hint: nothing where the system has no such call.
+  virtual void StartWriteBack(uint64_t /*offset*/, uint64_t /*n*/) {}
   virtual const std::string& path() const = 0;
 };
 

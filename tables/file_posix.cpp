@@ -1,5 +1,8 @@
 // POSIX files. Exclusive use takes both a BSD lock (flock) and a POSIX record lock (fcntl)
 // over the whole file, so that programs honouring either kind see the table as taken.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // sync_file_range
+#endif
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -90,6 +93,13 @@ class PosixFile : public File {
   void Sync() override {
     if (::fsync(fd_) != 0) ThrowIo("Error writing", path_, errno);
   }
+
+#ifdef __linux__
+  void StartWriteBack(uint64_t offset, uint64_t n) override {
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+#endif
 
   const std::string& path() const override { return path_; }
 

@@ -60,6 +60,7 @@ void RecordWriter::Run() {
     }
     try {
       file_->WriteAt(offset_, work.data(), work.size());
+      file_->StartWriteBack(offset_, work.size());  // the commit's sync then finds little to do
       offset_ += work.size();
       if (index_ != nullptr)
         for (size_t at = 0; at < work.size(); at += record_length_)
