@@ -32,7 +32,12 @@ void ShowTable(const std::string& path, std::FILE* out) {
       if (f.is_system()) continue;
       std::optional<std::string> value = reader.Value(record, f);
       // Quoted, so that the blanks a character field keeps can be seen.
-      std::string shown = value ? "\"" + Cp1252ToUtf8(*value) + "\"" : "NULL";
+      std::string shown = "NULL";
+      if (value) {
+        shown = "\"";
+        shown += Cp1252ToUtf8(*value);
+        shown += '"';
+      }
       std::fprintf(out, "  %-*s %s\n", static_cast<int>(name_width), f.name.c_str(), shown.c_str());
     }
   }

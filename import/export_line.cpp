@@ -1,13 +1,17 @@
 #include "import/export_line.h"
 
+#include <algorithm>
+
 namespace importador {
 
 std::string_view ExportLine::Date(int p, std::string* out) const {
-  out->assign(Field(p, 2));
-  out->push_back('/');
-  out->append(Field(p + 2, 2));
-  out->push_back('/');
-  out->append(Field(p + 4, 4));
+  std::string_view day = Field(p, 2), month = Field(p + 2, 2), year = Field(p + 4, 4);
+  out->resize(day.size() + month.size() + year.size() + 2);
+  char* o = std::copy(day.begin(), day.end(), out->data());
+  *o++ = '/';
+  o = std::copy(month.begin(), month.end(), o);
+  *o++ = '/';
+  std::copy(year.begin(), year.end(), o);
   return *out;
 }
 

@@ -69,15 +69,20 @@ const Layout& UnionLayout() {
   return layout;
 }
 
-std::string TrocaVirgPPto(std::string_view valor) {
-  std::string result(valor);
-  for (char& c : result) {
+void TrocaVirgPPto(std::string_view valor, std::string* out) {
+  out->assign(valor);
+  for (char& c : *out) {
     if (c == '.') c = ',';
   }
-  for (char& c : result) {
+  for (char& c : *out) {
     if (c != '0') break;
     c = ' ';
   }
+}
+
+std::string TrocaVirgPPto(std::string_view valor) {
+  std::string result;
+  TrocaVirgPPto(valor, &result);
   return result;
 }
 
@@ -102,7 +107,7 @@ bool ConvertField(const ExportLine& line, const LayoutField& f, std::string* scr
       *text = *scratch;
       return true;
     case Conversion::kSalary:
-      *scratch = TrocaVirgPPto(raw);
+      TrocaVirgPPto(raw, scratch);
       *text = *scratch;
       return true;
   }

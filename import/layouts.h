@@ -42,6 +42,8 @@ const Layout& UnionLayout();
 // first other character becomes a blank. It never turns "," into "." whatever its name says:
 // the texts it makes suit only a decimal field where the separator is ",".
 std::string TrocaVirgPPto(std::string_view valor);
+// The same, written into *out (its buffer reused line after line).
+void TrocaVirgPPto(std::string_view valor, std::string* out);
 
 // The text that field `f` takes from `line`, written into *scratch when it has to be built.
 // Returns false when the field is to be left untouched (a blank dismissal date).

@@ -10,10 +10,4 @@ Field& RecordFiller::Resolve(size_t i) {
   return *fields_[i];
 }
 
-void RecordFiller::Set(size_t i, const ExportLine& line) {
-  std::string_view text;
-  if (!ConvertField(line, layout_.fields[i], &scratch_, &text)) return;
-  Resolve(i).AsString(text);
-}
-
 }  // namespace importador

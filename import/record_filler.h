@@ -25,7 +25,19 @@ class RecordFiller {
   Field& Resolve(size_t i);
   // Sets layout field i of the record being built from `line` (or leaves it alone when the
   // layout says so). Throws TableError when the field is missing or refuses the text.
-  void Set(size_t i, const ExportLine& line);
+  void Set(size_t i, const ExportLine& line) {
+    const LayoutField& f = layout_.fields[i];
+    std::string_view text;
+    // Most fields go over unchanged: taken here, without the general conversion's call.
+    if (f.conversion == Conversion::kUnchanged) {
+      text = line.Field(f.position, f.length);
+    } else if (!ConvertField(line, f, &scratch_, &text)) {
+      return;
+    }
+    Field* field = fields_[i];
+    if (field == nullptr) field = &Resolve(i);
+    field->AsString(text);
+  }
 
  private:
   const Layout& layout_;

@@ -2,24 +2,8 @@
 
 namespace importador {
 
-namespace {
-
-bool IsBlankOrControl(char c) {
-  return static_cast<unsigned char>(c) <= 32;
-}
-
-}  // namespace
-
 int Tamanho(std::string_view text) {
   return static_cast<int>(text.size());
-}
-
-std::string_view TiraEspacos(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && IsBlankOrControl(text[end - 1])) end--;
-  size_t begin = 0;
-  while (begin < end && IsBlankOrControl(text[begin])) begin++;
-  return text.substr(begin, end - begin);
 }
 
 std::string Replica(char ch, int count) {

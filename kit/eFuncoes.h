@@ -13,7 +13,14 @@ int Tamanho(std::string_view text);
 
 // `text` without its trailing and then its leading characters of code 32 or less (blanks,
 // tabs and every other control character alike). The result is a view into `text`.
-std::string_view TiraEspacos(std::string_view text);
+inline std::string_view TiraEspacos(std::string_view text) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  size_t end = text.size();
+  while (end > 0 && blank(text[end - 1])) end--;
+  size_t begin = 0;
+  while (begin < end && blank(text[begin])) begin++;
+  return text.substr(begin, end - begin);
+}
 
 // `count` copies of `ch`; empty when `count` is 0 or negative.
 std::string Replica(char ch, int count);
