@@ -22,18 +22,19 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
-def run(cmd):
+def run(cmd, work):
     """Runs cmd; returns (seconds, peak resident kilobytes)."""
+    # GNU time reports the peak: a child of ours would start with a copy of this interpreter's.
+    peak_file = os.path.join(work, "peak.txt")
     start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peak_file] + cmd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     seconds = time.perf_counter() - start
-    err = proc.stderr.read().decode("utf-8", "replace")
-    proc.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit(f"{cmd[0]} failed ({code}): {err}")
-    return seconds, usage.ru_maxrss
+    if proc.returncode != 0:
+        sys.exit(f"{cmd[0]} failed ({proc.returncode}): {proc.stderr.decode('utf-8', 'replace')}")
+    with open(peak_file) as f:
+        kb = int(f.read().split()[-1])
+    return seconds, kb
 
 
 def fresh_table(src_dir, dst_dir, with_index):
@@ -85,7 +86,7 @@ def main():
                 os.symlink(export, link)
                 cmd = [args.cli, "--dados", data_dir, "--funcionarios", link,
                        "--separador-decimal", ","]
-            seconds, kb = run(cmd)
+            seconds, kb = run(cmd, args.work)
             runs[name].append(seconds)
             peak[name] = max(peak[name], kb)
             print(f"round {r + 1} {name:16s} {seconds:7.3f} s  {kb / 1024:7.1f} MB", flush=True)
