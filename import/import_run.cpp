@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "import/batch_converter.h"
 #include "import/export_reader.h"
 #include "import/import_error.h"
 #include "import/record_filler.h"
@@ -23,34 +24,78 @@ struct Position {
   std::string refused_field;  // a copy: the table's own name goes with the table
 };
 
+// Lines are taken in batches: the batch converter turns those that convert cleanly into
+// records on two threads, and they are posted in file order; any other line goes through the
+// table's Append .. Post, which fails exactly as the run must, or looks a field up for the
+// batches after it.
+constexpr size_t kBatchLines = 4096;
+
+// One line through the table's own record, field by field.
+void LoadLine(const ExportLine& line, RecordFiller* filler, Table* table, Position* at) {
+  table->Append();
+  for (size_t i = 0; i < filler->size(); i++) {
+    at->field = filler->field_name(i);
+    filler->Set(i, line);
+  }
+  at->field = nullptr;
+  if (const char* refused = table->OutOfBoundsField()) {  // the one Post refuses
+    at->refused_field = refused;
+    at->field = at->refused_field.c_str();
+  }
+  table->Post();
+}
+
 uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Position* at,
                    const ProgressFn& progress) {
   RecordFiller filler(layout, table);
-  uint64_t records = 0;
+  BatchConverter converter(layout, table->EmptyRecord(), table->conversion());
+  const size_t length = table->EmptyRecord().size();
+  std::string text_bytes;
+  std::vector<size_t> starts;
+  std::vector<uint64_t> numbers;
+  std::vector<std::string_view> lines;
+  std::vector<const FieldDef*> fields(filler.size());
+  std::string records(kBatchLines * length, '\0');
+  std::vector<uint8_t> ok(kBatchLines);
+  uint64_t loaded = 0;
   std::string_view text;
-  while (reader->Next(&text)) {
-    if (progress && reader->line_number() % kProgressEveryLines == 0) {
-      progress({reader->bytes_done(), reader->size(), reader->line_number()});
+  bool more = true;
+  while (more) {
+    text_bytes.clear();
+    starts.clear();
+    numbers.clear();
+    while (numbers.size() < kBatchLines && (more = reader->Next(&text))) {
+      if (progress && reader->line_number() % kProgressEveryLines == 0) {
+        progress({reader->bytes_done(), reader->size(), reader->line_number()});
+      }
+      if (text.empty()) continue;
+      starts.push_back(text_bytes.size());
+      text_bytes.append(text);
+      numbers.push_back(reader->line_number());
     }
-    if (text.empty()) continue;
-    at->line = reader->line_number();
-    ExportLine line(text);
-    table->Append();
-    for (size_t i = 0; i < filler.size(); i++) {
-      at->field = filler.field_name(i);
-      filler.Set(i, line);
+    lines.clear();
+    for (size_t i = 0; i < starts.size(); i++) {
+      size_t end = i + 1 < starts.size() ? starts[i + 1] : text_bytes.size();
+      lines.push_back(std::string_view(text_bytes).substr(starts[i], end - starts[i]));
     }
-    at->field = nullptr;
-    if (const char* refused = table->OutOfBoundsField()) {  // the one Post refuses
-      at->refused_field = refused;
-      at->field = at->refused_field.c_str();
+    for (size_t k = 0; k < fields.size(); k++) {
+      const Field* f = filler.resolved(k);
+      fields[k] = f != nullptr ? &f->def() : nullptr;
     }
-    table->Post();
-    records++;
+    converter.Convert(lines, fields, records.data(), ok.data());
+    for (size_t i = 0; i < lines.size(); i++) {
+      at->line = numbers[i];
+      if (ok[i]) {
+        table->PostRecord(&records[i * length]);
+      } else {
+        LoadLine(ExportLine(lines[i]), &filler, table, at);
+      }
+      loaded++;
+    }
   }
   at->line = 0;
   if (progress) progress({reader->bytes_done(), reader->size(), reader->line_number(), true});
-  return records;
+  return loaded;
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ class RecordFiller {
 
   // The table's field for layout field i. Throws TableError when the table lacks it.
   Field& Resolve(size_t i);
+  // The field of layout field i if it was looked up already, else null.
+  const Field* resolved(size_t i) const { return fields_[i]; }
   // Sets layout field i of the record being built from `line` (or leaves it alone when the
   // layout says so). Throws TableError when the field is missing or refuses the text.
   void Set(size_t i, const ExportLine& line) {

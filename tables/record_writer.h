@@ -44,7 +44,9 @@ class RecordWriter {
   File* file_;
   const uint32_t record_length_;
   CdxBuilder* index_;
-  std::string buffer_;  // the caller's: being filled
+  // The caller's buffer, being filled, on a cache line of its own: the two threads write
+  // their own state on every record.
+  alignas(64) std::string buffer_;
 
   std::mutex mu_;
   std::condition_variable cv_;
@@ -53,9 +55,9 @@ class RecordWriter {
   bool closing_ = false;
   bool busy_ = false;
   std::exception_ptr error_;
-  uint64_t offset_;       // the worker's: where the next buffer goes
-  uint32_t next_recno_ = 1;
   std::thread worker_;
+  alignas(64) uint64_t offset_;  // the worker's: where the next buffer goes
+  uint32_t next_recno_ = 1;
 };
 
 }  // namespace importador

@@ -123,6 +123,7 @@ struct Table::Impl {
   std::vector<int> pending_memos;  // field indexes with a memo text to store at Post
   std::vector<std::string> memo_texts;
   std::vector<uint8_t> out_of_bounds;
+  std::vector<int> autoincrement_fields;
   int out_of_bounds_count = 0;
 
   std::unique_ptr<Replacement> replacement;
@@ -233,6 +234,9 @@ void Table::Open() {
       std::memset(&impl->blank[f.offset], 0, f.length);
   }
   impl->out_of_bounds.assign(impl->schema.fields.size(), 0);
+  for (size_t i = 0; i < impl->schema.fields.size(); ++i)
+    if (impl->schema.fields[i].is_autoincrement())
+      impl->autoincrement_fields.push_back(static_cast<int>(i));
   impl->memo_texts.resize(impl->schema.fields.size());
   impl_ = std::move(impl);
 }
@@ -421,7 +425,6 @@ void Table::Post() {
   Impl& t = *impl_;
   CheckRecord();
   if (!t.exclusive) throw TableError(kExclusiveNeeded);
-  if (t.count == 0xFFFFFFFFu) throw TableError("Table full: " + FullPath());
   Replacement* r = t.replacement.get();
   MemoFile* memo = r ? r->memo.get() : t.memo.get();
 
@@ -438,28 +441,51 @@ void Table::Post() {
       std::memcpy(dest + f.length - digits.size(), digits.data(), digits.size());
     }
   }
-  for (size_t i = 0; i < t.schema.fields.size(); ++i) {
+  // In place, the memo file counts its new blocks before any record points at them.
+  if (!r && memo && !t.pending_memos.empty()) memo->WriteHeader();
+  WriteRecord(t.record.data());
+  t.editing = false;
+}
+
+const std::string& Table::EmptyRecord() const {
+  if (!impl_) throw TableError(kClosed);
+  return impl_->blank;
+}
+
+const ConversionSettings& Table::conversion() const {
+  if (!impl_) throw TableError(kClosed);
+  return impl_->conversion;
+}
+
+void Table::PostRecord(char* record) {
+  if (!impl_) throw TableError(kClosed);
+  if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
+  WriteRecord(record);
+}
+
+void Table::WriteRecord(char* record) {
+  Impl& t = *impl_;
+  if (t.count == 0xFFFFFFFFu) throw TableError("Table full: " + FullPath());
+  for (int i : t.autoincrement_fields) {
     FieldDef& f = t.schema.fields[i];
-    if (!f.is_autoincrement()) continue;
-    PutU32(&t.record[f.offset], f.autoinc_next);
+    PutU32(record + f.offset, f.autoinc_next);
     f.autoinc_next += f.autoinc_step;
     PutU32(&t.header[32 + 32 * i + 19], f.autoinc_next);
   }
 
   const uint32_t len = t.schema.record_length;
   uint32_t recno = t.count + 1;
-  if (r) {
-    r->writer->Add(t.record.data());
+  if (Replacement* r = t.replacement.get()) {
+    r->writer->Add(record);
   } else {
     // In place: record and end mark first, then the count, so that a reader never counts a
     // record that is not all there.
     uint64_t at = t.schema.header_length + static_cast<uint64_t>(t.count) * len;
-    std::string bytes = t.record;
+    std::string bytes(record, len);
     bytes.push_back(0x1A);
     t.dbf->WriteAt(at, bytes.data(), bytes.size());
     // Bytes left past the end by another writer would read as a torn record.
     if (t.dbf->Size() > at + bytes.size()) t.dbf->Truncate(at + bytes.size());
-    if (memo && !t.pending_memos.empty()) memo->WriteHeader();
     PutU32(&t.header[4], recno);
     StampDate(&t.header);
     t.dbf->WriteAt(0, t.header.data(), t.header.size());
@@ -468,7 +494,6 @@ void Table::Post() {
   }
   t.count = recno;
   t.cursor = recno;
-  t.editing = false;
 }
 
 void Table::CheckRecord() const {

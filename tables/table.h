@@ -107,6 +107,14 @@ class Table {
   // null when every value fits.
   const char* OutOfBoundsField() const;
 
+  // For an importer that builds records on several threads with StoreFieldText: the stored
+  // form of an empty record (what Append starts from), the settings texts are converted
+  // with, and Post for a record built that way. PostRecord fills the autoincrement fields
+  // and writes the record; memo fields cannot be set that way (use Append .. Post).
+  const std::string& EmptyRecord() const;
+  const ConversionSettings& conversion() const;
+  void PostRecord(char* record);
+
   // All-or-nothing replacement of the contents (needs exclusive use): records posted after
   // StartReplace go to new files beside the table; CommitReplace swaps them in with the new
   // index, RollbackReplace (or Close, or a failure) discards them.
@@ -124,6 +132,7 @@ class Table {
  private:
   friend class Field;
   struct Impl;
+  void WriteRecord(char* record);
   std::string name_;
   const EngineSettings* settings_;
   std::vector<const Database*> databases_;

@@ -151,6 +151,27 @@ TEST_F(ImportRunTest, SampleExportGivesTheReferenceTables) {
   }
 }
 
+// Past the first batch of lines the records are built on two threads: every copy of the
+// sample must still come out as the reference record, byte for byte.
+TEST_F(ImportRunTest, LargeFileGivesTheSampleRecordsAgain) {
+  std::string sample = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  std::string big;
+  const int kCopies = 1500;  // 15000 lines, several batches
+  for (int i = 0; i < kCopies; i++) big += sample;
+  LoadStage(Stages()[0], Export("funcionarios.txt", big), settings_, nullptr);
+
+  TableReader loaded((root() / "export/funciona.dbf").string());
+  TableReader reference(
+      (testing::FixtureDir() / "ponto-loaded/export/funciona.dbf").string());
+  ASSERT_EQ(loaded.record_count(), reference.record_count() * kCopies);
+  for (uint32_t recno = 1; recno <= loaded.record_count(); recno++) {
+    uint32_t same = (recno - 1) % reference.record_count() + 1;
+    ASSERT_EQ(loaded.Record(recno), reference.Record(same)) << "record " << recno;
+  }
+  std::string cdx = testing::ReadFile(root() / "export/funciona.cdx");
+  EXPECT_EQ(testing::CheckCdx(cdx), std::vector<std::string>());
+}
+
 TEST_F(ImportRunTest, CancelledStages) {
   struct Case {
     const char* name;
