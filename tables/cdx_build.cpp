@@ -148,6 +148,24 @@ uint32_t Builder::MaxHeaderOffset() const {
   return static_cast<uint32_t>(std::min<uint64_t>(bound, kNone));
 }
 
+// A tree built with its pages numbered from offset 0, moved to start at `base`: sibling
+// links and the child pointers of interior nodes shift with it.
+void Relocate(std::vector<uint8_t>* pages, uint16_t key_length, uint32_t base) {
+  for (size_t at = 0; at < pages->size(); at += kPageSize) {
+    uint8_t* p = pages->data() + at;
+    for (size_t link : {4, 8}) {
+      uint32_t v = GetU32(p + link);
+      if (v != kNone) PutU32(p + link, v + base);
+    }
+    if ((GetU16(p) & 2) != 0) continue;  // a leaf: no children
+    const uint16_t count = GetU16(p + 2);
+    for (uint16_t e = 0; e < count; e++) {
+      uint8_t* child = p + 12 + e * (key_length + 8) + key_length + 4;
+      PutU32BE(child, GetU32BE(child) + base);
+    }
+  }
+}
+
 uint64_t Builder::WriteTo(File& out) {
   const uint32_t max_offset = MaxHeaderOffset();
   std::vector<uint32_t> header_offsets(tags_.size(), 0);
@@ -155,27 +173,36 @@ uint64_t Builder::WriteTo(File& out) {
 
   ChunkWriter writer(out);
   writer.Skip(2 + list_pages);  // file header and list of tags, written last
-  // One tag at a time, its keys released once written, so the memory held shrinks as it goes.
-  // The next tag is sorted on another thread while this one is written.
-  auto sort = [this](size_t i) {
-    return std::async(std::launch::async,
-                      [this, i] { return SortKeys(tags_[i].keys, tags_[i].def.unique); });
+  // Each tag is sorted and its tree built in memory on a thread of its own, two tags at a
+  // time; the trees are then moved to their place in the file in tag order, and each tag's
+  // keys released once it is written, so the memory held shrinks as it goes.
+  auto build = [this](size_t i) {
+    return std::async(std::launch::async, [this, i] {
+      const TagData& t = tags_[i];
+      MemorySink sink;
+      uint32_t pages = WriteTree(t.keys, SortKeys(t.keys, t.def.unique), PadFor(t.def.key_type),
+                                 records_, 0, sink);
+      return std::make_pair(std::move(sink.bytes), pages);
+    });
   };
-  std::vector<decltype(sort(0))> sorted(tags_.size());
-  if (!tags_.empty()) sorted[0] = sort(0);
+  std::vector<decltype(build(0))> built(tags_.size());
+  if (!tags_.empty()) built[0] = build(0);
   for (size_t i = 0; i < tags_.size(); i++) {
-    if (i + 1 < tags_.size()) sorted[i + 1] = sort(i + 1);
+    if (i + 1 < tags_.size()) built[i + 1] = build(i + 1);
+    auto [pages, count] = built[i].get();
     TagData& t = tags_[i];
+    t.keys.Release();
     const uint64_t at = writer.size();
-    if (at + kHeaderSize > kNone) throw TableError(table_name_ + ": the index would exceed 4 GB");
+    if (at + kHeaderSize + pages.size() > kNone)
+      throw TableError(table_name_ + ": the index would exceed 4 GB");
     header_offsets[i] = static_cast<uint32_t>(at);
     writer.Skip(2);
     uint32_t first = header_offsets[i] + static_cast<uint32_t>(kHeaderSize);
-    uint32_t pages = WriteTree(t.keys, sorted[i].get(), PadFor(t.def.key_type), records_, first,
-                               writer);
-    t.keys.Release();
+    Relocate(&pages, t.def.key_length, first);
+    for (size_t p = 0; p < pages.size(); p += kPageSize)
+      std::memcpy(writer.NextPage(), pages.data() + p, kPageSize);
     HeaderBytes header = t.def.header;
-    PutU32(header.data() + kHdrRoot, first + (pages - 1) * static_cast<uint32_t>(kPage));
+    PutU32(header.data() + kHdrRoot, first + (count - 1) * static_cast<uint32_t>(kPage));
     writer.Patch(at, header.data(), header.size());
   }
   if (writer.size() > kNone) throw TableError(table_name_ + ": the index would exceed 4 GB");
