@@ -50,6 +50,17 @@ FileStatus StatusFromError(DWORD err) {
   return s;
 }
 
+// An OVERLAPPED that places a synchronous read or write at `offset`, and the size of the next
+// piece of an n-byte transfer (ReadFile and WriteFile take 32-bit lengths).
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED ov = {};
+  ov.Offset = static_cast<DWORD>(offset);
+  ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return ov;
+}
+
+DWORD Piece(size_t n) { return static_cast<DWORD>(std::min<size_t>(n, 1u << 30)); }
+
 [[noreturn]] void ThrowIo(const std::string& what, const std::string& path, DWORD err) {
   throw TableError(what + " " + path + ": system error " + std::to_string(err));
 }
@@ -62,13 +73,9 @@ class WindowsFile : public File {
   size_t ReadAt(uint64_t offset, void* buf, size_t n) override {
     size_t done = 0;
     while (done < n) {
-      OVERLAPPED ov = {};
-      uint64_t at = offset + done;
-      ov.Offset = static_cast<DWORD>(at);
-      ov.OffsetHigh = static_cast<DWORD>(at >> 32);
-      DWORD chunk = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
+      OVERLAPPED ov = At(offset + done);
       DWORD got = 0;
-      if (!ReadFile(h_, static_cast<char*>(buf) + done, chunk, &got, &ov)) {
+      if (!ReadFile(h_, static_cast<char*>(buf) + done, Piece(n - done), &got, &ov)) {
         DWORD err = GetLastError();
         if (err == ERROR_HANDLE_EOF) break;
         ThrowIo("Error reading", path_, err);
@@ -82,13 +89,9 @@ class WindowsFile : public File {
   void WriteAt(uint64_t offset, const void* buf, size_t n) override {
     size_t done = 0;
     while (done < n) {
-      OVERLAPPED ov = {};
-      uint64_t at = offset + done;
-      ov.Offset = static_cast<DWORD>(at);
-      ov.OffsetHigh = static_cast<DWORD>(at >> 32);
-      DWORD chunk = static_cast<DWORD>(std::min<size_t>(n - done, 1u << 30));
+      OVERLAPPED ov = At(offset + done);
       DWORD put = 0;
-      if (!WriteFile(h_, static_cast<const char*>(buf) + done, chunk, &put, &ov))
+      if (!WriteFile(h_, static_cast<const char*>(buf) + done, Piece(n - done), &put, &ov))
         ThrowIo("Error writing", path_, GetLastError());
       done += put;
     }

@@ -35,7 +35,7 @@ void PutU32(char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
 }
 
-int ClockYear() {
+std::tm LocalNow() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
 #ifdef _WIN32
@@ -43,18 +43,14 @@ int ClockYear() {
 #else
   localtime_r(&now, &local);
 #endif
-  return local.tm_year + 1900;
+  return local;
 }
+
+int ClockYear() { return LocalNow().tm_year + 1900; }
 
 // Date of last update, in the convention the file already uses (year - 1900 or year % 100).
 void StampDate(std::string* header) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  std::tm local = LocalNow();
   unsigned char yy = static_cast<unsigned char>((*header)[1]);
   int year = local.tm_year + 1900;
   (*header)[1] = static_cast<char>(yy >= 100 ? year - 1900 : year % 100);
@@ -70,14 +66,6 @@ std::string DirectoryOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   size_t cut = path.find_last_of("\\/");
   return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-// The companion file (memo or index) of a table: same base name, letter case as found.
-std::string Companion(const std::string& dbf_path, const char* extension) {
-  std::string dir = DirectoryOf(dbf_path), name = NameOf(dbf_path);
-  size_t dot = name.find_last_of('.');
-  std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-  return dir + FindFileIgnoringCase(dir, base + "." + extension);
 }
 
 std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& like) {
@@ -180,7 +168,7 @@ void Table::Open() {
     // New files of a replacement that never committed, and a journal never completed: nobody
     // else can be writing them now.
     for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
-      RemoveFile(Companion(path, ext) + kStagedSuffix);
+      RemoveFile(CompanionPath(path, ext) + kStagedSuffix);
     RemoveFile(journal + "~");
   }
 
@@ -194,7 +182,7 @@ void Table::Open() {
 
   const char* memo_kind = impl->schema.memo_kind();
   if (*memo_kind != '\0') {
-    std::string memo_path = Companion(path, memo_kind);
+    std::string memo_path = CompanionPath(path, memo_kind);
     auto f = File::Open(memo_path, mode, &st);
     if (!f) {
       if (st.code == FileStatus::kNotFound)
@@ -205,7 +193,7 @@ void Table::Open() {
     impl->memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
   }
   if (impl->schema.has_cdx()) {
-    std::string cdx_path = Companion(path, "cdx");
+    std::string cdx_path = CompanionPath(path, "cdx");
     impl->cdx_file = File::Open(cdx_path, mode, &st);
     if (!impl->cdx_file) {
       if (st.code == FileStatus::kNotFound)

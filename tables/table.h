@@ -145,6 +145,10 @@ class Table {
 std::string ResolveTablePath(const std::string& table_name, const std::string& database_name,
                              const std::vector<const Database*>& databases);
 
+// The companion file (memo or index) of the table at `dbf_path`: same base name, the given
+// extension, letter case as found on disk.
+std::string CompanionPath(const std::string& dbf_path, const char* extension);
+
 }  // namespace importador
 
 #endif  // IMPORTADOR_TABLES_TABLE_H_

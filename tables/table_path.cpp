@@ -47,4 +47,12 @@ std::string ResolveTablePath(const std::string& table_name, const std::string& d
   return dir + file;
 }
 
+std::string CompanionPath(const std::string& dbf_path, const char* extension) {
+  size_t cut = dbf_path.find_last_of("\\/");
+  std::string dir = cut == std::string::npos ? std::string() : dbf_path.substr(0, cut + 1);
+  std::string name = cut == std::string::npos ? dbf_path : dbf_path.substr(cut + 1);
+  std::string base = name.substr(0, name.find_last_of('.'));
+  return dir + FindFileIgnoringCase(dir, base + "." + extension);
+}
+
 }  // namespace importador

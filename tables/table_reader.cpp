@@ -6,6 +6,7 @@
 
 #include "tables/error.h"
 #include "tables/expr.h"
+#include "tables/table.h"
 
 namespace importador {
 
@@ -25,14 +26,6 @@ T Little(const char* p) {
   return v;
 }
 
-std::string Companion(const std::string& dbf_path, const char* extension) {
-  size_t cut = dbf_path.find_last_of("\\/");
-  std::string dir = cut == std::string::npos ? std::string() : dbf_path.substr(0, cut + 1);
-  std::string name = cut == std::string::npos ? dbf_path : dbf_path.substr(cut + 1);
-  size_t dot = name.find_last_of('.');
-  return dir + FindFileIgnoringCase(dir, name.substr(0, dot) + "." + extension);
-}
-
 }  // namespace
 
 TableReader::TableReader(const std::string& path) {
@@ -49,7 +42,7 @@ TableReader::TableReader(const std::string& path) {
   schema_ = ParseTableHeader(head, size, AbsolutePath(path));
   const char* kind = schema_.memo_kind();
   if (*kind != '\0') {
-    auto f = File::Open(Companion(path, kind), File::Mode::kReadShared, &st);
+    auto f = File::Open(CompanionPath(path, kind), File::Mode::kReadShared, &st);
     if (f) memo_ = std::make_unique<MemoFile>(std::move(f), std::strcmp(kind, "fpt") == 0);
   }
 }

@@ -151,32 +151,40 @@ TEST_F(TableTest, ZapKeepsTheStructure) {
   EXPECT_EQ(memo, testing::ReadFile(testing::FixtureDir() / "format/zapped.fpt"));
 }
 
-// Every value of the fixture tables, set through the engine as text, reads back the same.
-class RefillTest : public TableTest, public ::testing::WithParamInterface<const char*> {};
-
 std::string TextFor(const FieldDef& f, const std::string& value) {
   if (f.type == 'D' && value.size() == 8)
     return value.substr(6, 2) + "/" + value.substr(4, 2) + "/" + value.substr(0, 4);
   return testing::Utf8ToCp1252(value);
 }
 
+// Every value of the fixture tables, set through the engine as text, reads back the same.
+class RefillTest : public TableTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // Replaces the table's records by those of its JSON, every settable field set from text.
+  nlohmann::json Refill(const std::string& name) {
+    nlohmann::json json = testing::ReadJson(dir_.path() / (name + ".json"));
+    auto t = Make(name + ".dbf");
+    t->Open();
+    t->StartReplace();
+    for (const auto& jr : json["records"]) {
+      t->Append();
+      for (const FieldDef& f : t->schema().fields) {
+        if (f.is_system() || f.is_autoincrement() || KindOf(f) == FieldKind::kUnsupported)
+          continue;
+        const auto& v = jr["values"][f.name];
+        if (!v.is_null()) t->FieldByName(f.name).AsString(TextFor(f, v.get<std::string>()));
+      }
+      t->Post();
+    }
+    t->CommitReplace();
+    t->Close();
+    return json;
+  }
+};
+
 TEST_P(RefillTest, ValuesReadBackAfterRefill) {
   std::string name = GetParam();
-  nlohmann::json json = testing::ReadJson(dir_.path() / (name + ".json"));
-  auto t = Make(name + ".dbf");
-  t->Open();
-  t->StartReplace();
-  for (const auto& jr : json["records"]) {
-    t->Append();
-    for (const FieldDef& f : t->schema().fields) {
-      if (f.is_system() || f.is_autoincrement() || KindOf(f) == FieldKind::kUnsupported) continue;
-      const auto& v = jr["values"][f.name];
-      if (!v.is_null()) t->FieldByName(f.name).AsString(TextFor(f, v.get<std::string>()));
-    }
-    t->Post();
-  }
-  t->CommitReplace();
-  t->Close();
+  nlohmann::json json = Refill(name);
 
   TableReader reader(dir_ / (name + ".dbf"));
   ASSERT_EQ(reader.record_count(), json["records"].size());
@@ -209,21 +217,7 @@ TEST_P(RefillTest, ValuesReadBackAfterRefill) {
 // The refilled tables, read by independent readers from Debian (python3-dbfread, python3-dbf).
 TEST_P(RefillTest, IndependentReadersAgree) {
   std::string name = GetParam();
-  nlohmann::json json = testing::ReadJson(dir_.path() / (name + ".json"));
-  auto t = Make(name + ".dbf");
-  t->Open();
-  t->StartReplace();
-  for (const auto& jr : json["records"]) {
-    t->Append();
-    for (const FieldDef& f : t->schema().fields) {
-      if (KindOf(f) == FieldKind::kUnsupported || f.is_autoincrement() || f.is_system()) continue;
-      const auto& v = jr["values"][f.name];
-      if (!v.is_null()) t->FieldByName(f.name).AsString(TextFor(f, v.get<std::string>()));
-    }
-    t->Post();
-  }
-  t->CommitReplace();
-  t->Close();
+  nlohmann::json json = Refill(name);
   // python3-dbf cannot read the null flags of Visual FoxPro tables at all.
   std::vector<std::string> readers = {"dbfread"};
   if (name != "vfp") readers.push_back("dbf");
