@@ -44,7 +44,9 @@ class CliTest : public ::testing::Test {
 
   Result Run(const std::vector<std::string>& args) {
     std::string out = dir_ / "out.txt", err = dir_ / "err.txt";
-    std::string command = "\"" + testing::HostPath(IMPORTADOR_CLI).string() + "\"";
+    std::string command = "\"";
+    command += testing::HostPath(IMPORTADOR_CLI).string();
+    command += '"';
     for (const std::string& a : args) command += " \"" + a + "\"";
     command += " > \"" + out + "\" 2> \"" + err + "\"";
 #ifdef _WIN32
