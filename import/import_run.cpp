@@ -1,5 +1,6 @@
 #include "import/import_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -29,6 +30,7 @@ struct Position {
 // table's Append .. Post, which fails exactly as the run must, or looks a field up for the
 // batches after it.
 constexpr size_t kBatchLines = 4096;
+constexpr size_t kBatchBytes = 4 << 20;  // records of a batch, at most: wide tables take fewer
 
 // One line through the table's own record, field by field.
 void LoadLine(const ExportLine& line, RecordFiller* filler, Table* table, Position* at) {
@@ -55,8 +57,9 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   std::vector<uint64_t> numbers;
   std::vector<std::string_view> lines;
   std::vector<const FieldDef*> fields(filler.size());
-  std::string records(kBatchLines * length, '\0');
-  std::vector<uint8_t> ok(kBatchLines);
+  const size_t batch_lines = std::clamp<size_t>(kBatchBytes / length, 16, kBatchLines);
+  std::string records(batch_lines * length, '\0');
+  std::vector<uint8_t> ok(batch_lines);
   uint64_t loaded = 0;
   std::string_view text;
   bool more = true;
@@ -64,7 +67,7 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
     text_bytes.clear();
     starts.clear();
     numbers.clear();
-    while (numbers.size() < kBatchLines && (more = reader->Next(&text))) {
+    while (numbers.size() < batch_lines && (more = reader->Next(&text))) {
       if (progress && reader->line_number() % kProgressEveryLines == 0) {
         progress({reader->bytes_done(), reader->size(), reader->line_number()});
       }
