@@ -67,6 +67,7 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
     text_bytes.clear();
     starts.clear();
     numbers.clear();
+    at->line = 0;  // a failure while reading names no line already loaded
     while (numbers.size() < batch_lines && (more = reader->Next(&text))) {
       if (progress && reader->line_number() % kProgressEveryLines == 0) {
         progress({reader->bytes_done(), reader->size(), reader->line_number()});

@@ -118,7 +118,14 @@ bool Lock(int fd, File::Mode mode) {
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_SETLK, &fl) != 0) {
+#ifdef F_OFD_SETLK
+  // Tied to this open file, not to the process: closing another descriptor of the same file
+  // elsewhere in the program does not drop it.
+  const int kSetLock = F_OFD_SETLK;
+#else
+  const int kSetLock = F_SETLK;
+#endif
+  if (::fcntl(fd, kSetLock, &fl) != 0) {
     if (errno == EACCES || errno == EAGAIN) errno = EWOULDBLOCK;
     return false;
   }
@@ -196,9 +203,10 @@ void CopyPermissions(const std::string& from, const std::string& to) {
   struct stat st;
   if (::stat(NativePath(from).c_str(), &st) != 0) return;
   std::string t = NativePath(to);
-  // Ownership first: chmod after chown keeps bits that chown may clear.
-  if (::chown(t.c_str(), st.st_uid, st.st_gid) != 0) {
-    // Not permitted for an ordinary user on another's file; the mode still follows.
+  // Ownership first: chmod after chown keeps bits that chown may clear. An ordinary user may
+  // not give a file away, but may still hand it to a group of theirs.
+  if (::chown(t.c_str(), st.st_uid, st.st_gid) != 0 && ::chown(t.c_str(), -1, st.st_gid) != 0) {
+    // Neither permitted: the mode still follows.
   }
   ::chmod(t.c_str(), st.st_mode & 07777);
 }

@@ -20,7 +20,8 @@ std::string DirectoryOf(const std::string& path) {
 std::string ReadWhole(const std::string& path) {
   FileStatus st;
   auto f = File::Open(path, File::Mode::kReadShared, &st);
-  if (!f) return std::string();
+  if (!f) throw TableError("Unable to read " + path + " (system error " +
+                           std::to_string(st.system_error) + ")");
   std::string s(f->Size(), '\0');
   s.resize(f->ReadAt(0, s.data(), s.size()));
   return s;
@@ -46,6 +47,13 @@ void RenameAll(const std::vector<SwapPair>& pairs, const std::string& dir) {
   SyncDirectory(dir);
 }
 
+// A journal left behind would later swap in files of another run: failing to remove it is
+// an error.
+void RemoveJournal(const std::string& journal) {
+  if (!RemoveFile(journal)) throw TableError("Unable to remove " + journal);
+  SyncDirectory(DirectoryOf(journal));
+}
+
 std::string NameOf(const std::string& path) {
   size_t cut = path.find_last_of("\\/");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -64,6 +72,10 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs) 
   }
   text += std::string(kEnd) + "\n";
 
+  // Nothing is decided while a new file is missing: the table stays as it was.
+  for (const SwapPair& p : pairs)
+    if (!FileExists(p.staged)) throw TableError("Missing " + p.staged + "; the table was not changed");
+
   std::string pending = journal + "~";
   {
     FileStatus st;
@@ -75,17 +87,19 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs) 
   RenameFile(pending, journal);  // atomic: from here on the swap is decided
   SyncDirectory(dir);
   RenameAll(names, dir);
-  RemoveFile(journal);
-  SyncDirectory(dir);
+  RemoveJournal(journal);
 }
 
 bool RecoverSwap(const std::string& journal) {
   RemoveFile(journal + "~");  // a journal never completed: the swap was not decided
   if (!FileExists(journal)) return false;
+  // A journal only appears whole (it is renamed into place), so one that cannot be read is
+  // not to be dropped: dropping it would leave a decided swap half done.
   std::vector<SwapPair> pairs;
-  if (ParseJournal(ReadWhole(journal), &pairs)) RenameAll(pairs, DirectoryOf(journal));
-  RemoveFile(journal);
-  SyncDirectory(DirectoryOf(journal));
+  if (!ParseJournal(ReadWhole(journal), &pairs))
+    throw TableError("Unreadable swap journal " + journal + "; the table is left as it is");
+  RenameAll(pairs, DirectoryOf(journal));
+  RemoveJournal(journal);
   return true;
 }
 

@@ -161,9 +161,20 @@ bool DirectoryExists(const std::string& path) {
 std::string FindFileIgnoringCase(const std::string&, const std::string& name) { return name; }
 
 void RenameFile(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    ThrowIo("Error renaming", from + " to " + to, GetLastError());
+  // A virus scanner or an indexer may hold a file for a moment right after it was written:
+  // such a refusal is tried again for a few seconds before it counts.
+  DWORD err = 0;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return;
+    err = GetLastError();
+    if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED &&
+        err != ERROR_LOCK_VIOLATION)
+      break;
+    Sleep(50 + 10 * attempt);
+  }
+  ThrowIo("Error renaming", from + " to " + to, err);
 }
 
 bool RemoveFile(const std::string& path) {

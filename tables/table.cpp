@@ -240,6 +240,8 @@ void Table::StartReplace() {
   if (!impl_) throw TableError(kClosed);
   if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
   if (impl_->replacement) RollbackReplace();
+  // A journal left behind (one whose removal failed) must never meet new staged files.
+  RecoverSwap(impl_->path + kJournalSuffix);
   impl_->editing = false;
   auto r = std::make_unique<Replacement>();
   try {
@@ -253,7 +255,10 @@ void Table::StartReplace() {
       r->cdx_path = impl_->cdx_file->path() + kStagedSuffix;
       r->index = impl_->index->NewBuilder();
     }
+    r->writer = std::make_unique<RecordWriter>(r->dbf.get(), impl_->schema.header_length,
+                                               impl_->schema.record_length, r->index.get());
   } catch (...) {
+    r->writer.reset();
     r->dbf.reset();
     r->memo.reset();
     for (const std::string& p : {r->dbf_path, r->memo_path})
@@ -261,8 +266,6 @@ void Table::StartReplace() {
     throw;
   }
   r->saved_header = impl_->header;
-  r->writer = std::make_unique<RecordWriter>(r->dbf.get(), impl_->schema.header_length,
-                                             impl_->schema.record_length, r->index.get());
   impl_->count = 0;
   impl_->cursor = 0;
   impl_->replacement = std::move(r);
@@ -325,16 +328,27 @@ void Table::CommitReplace() {
     RollbackReplace();
     throw;
   }
-  // Our handles on the old files go first: Windows renames nothing over an open file.
   impl_->replacement.reset();
   bool exclusive = impl_->exclusive;
   std::string journal = impl_->path + kJournalSuffix;
-  impl_.reset();
-  CommitSwap(journal, pairs);
+  SwapHoldingLocks(journal, pairs);
   bool was = Exclusive;
   Exclusive = exclusive;
   Open();
   Exclusive = was;
+}
+
+void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapPair>& pairs) {
+#ifdef _WIN32
+  // Windows renames nothing over an open file: our handles on the old files go first.
+  impl_.reset();
+  CommitSwap(journal, pairs);
+#else
+  // Elsewhere the old files stay open, and locked, until the new ones are in place, so that no
+  // other program takes the table halfway through.
+  std::unique_ptr<Impl> old = std::move(impl_);
+  CommitSwap(journal, pairs);
+#endif
 }
 
 void Table::Close() {
@@ -360,9 +374,7 @@ void Table::Close() {
       builder->WriteTo(*out);
       out->Sync();
     }
-    std::string journal = t.path + kJournalSuffix;
-    impl_.reset();
-    CommitSwap(journal, {{staged, cdx_path}});
+    SwapHoldingLocks(t.path + kJournalSuffix, {{staged, cdx_path}});
     return;
   }
   impl_.reset();

@@ -39,6 +39,7 @@ class Database {
 };
 
 class Table;
+struct SwapPair;
 
 // One field of the record being built (after Append).
 class Field {
@@ -133,6 +134,7 @@ class Table {
   friend class Field;
   struct Impl;
   void WriteRecord(char* record);
+  void SwapHoldingLocks(const std::string& journal, const std::vector<SwapPair>& pairs);
   std::string name_;
   const EngineSettings* settings_;
   std::vector<const Database*> databases_;

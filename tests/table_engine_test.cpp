@@ -299,6 +299,17 @@ TEST_F(TableTest, RollbackLeavesEveryFileAsItWas) {
     EXPECT_EQ(e.path().string().find(".novo"), std::string::npos) << e.path();
 }
 
+// A swap journal appears only whole; one that cannot be read is kept, and the table refused,
+// rather than dropped with its swap half done.
+TEST_F(TableTest, UnreadableSwapJournalIsNotDropped) {
+  testing::WriteFile(dir_.path() / "dbase3.dbf.troca", "not a journal");
+  std::string before = testing::ReadFile(dir_ / "dbase3.dbf");
+  std::string m = MessageOf([&] { Make("dbase3.dbf")->Open(); });
+  EXPECT_NE(m.find("dbase3.dbf.troca"), std::string::npos) << m;
+  EXPECT_TRUE(testing::fs::exists(dir_.path() / "dbase3.dbf.troca"));
+  EXPECT_EQ(testing::ReadFile(dir_ / "dbase3.dbf"), before);
+}
+
 TEST_F(TableTest, AutoIncrementAdvancesOnCommit) {
   auto t = Make("vfp.dbf");
   t->Open();
