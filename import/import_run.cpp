@@ -119,8 +119,7 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     report.table_path = table.FullPath();
     table.StartReplace();
     report.records = LoadLines(&reader, &table, *stage.layout, &at, progress);
-    table.CommitReplace();
-    table.Close();
+    table.CommitReplace(/*keep_open=*/false);
   } catch (const std::exception& e) {
     // Closing drops the half-built contents, so the table keeps its files as they were.
     try {

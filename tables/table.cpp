@@ -293,7 +293,7 @@ void Table::RollbackReplace() {
   t.editing = false;
 }
 
-void Table::CommitReplace() {
+void Table::CommitReplace(bool keep_open) {
   if (!impl_ || !impl_->replacement) throw TableError("No replacement in progress");
   Replacement& r = *impl_->replacement;
   std::vector<SwapPair> pairs;
@@ -332,6 +332,7 @@ void Table::CommitReplace() {
   bool exclusive = impl_->exclusive;
   std::string journal = impl_->path + kJournalSuffix;
   SwapHoldingLocks(journal, pairs);
+  if (!keep_open) return;
   bool was = Exclusive;
   Exclusive = exclusive;
   Open();

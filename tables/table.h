@@ -120,7 +120,9 @@ class Table {
   // StartReplace go to new files beside the table; CommitReplace swaps them in with the new
   // index, RollbackReplace (or Close, or a failure) discards them.
   void StartReplace();
-  void CommitReplace();
+  // With keep_open false the table is left closed after the swap, so that nothing after the
+  // commit can make a loaded table look like a failure.
+  void CommitReplace(bool keep_open = true);
   void RollbackReplace();
 
   bool active() const;
