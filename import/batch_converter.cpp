@@ -39,12 +39,9 @@ bool BatchConverter::ConvertLine(std::string_view text,
     if (def == nullptr) return false;
     char* dest = record + def->offset;
     switch (KindOf(*def)) {
-      case FieldKind::kCharacter: {
-        size_t n = std::min<size_t>(value.size(), def->length);
-        std::copy(value.begin(), value.begin() + n, dest);
-        std::memset(dest + n, ' ', def->length - n);
+      case FieldKind::kCharacter:
+        PutPadded(value, def->length, dest);
         break;
-      }
       case FieldKind::kMemo:
       case FieldKind::kUnsupported:
         return false;

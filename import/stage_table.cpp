@@ -1,5 +1,7 @@
 #include "import/stage_table.h"
 
+#include "tables/file.h"
+
 namespace importador {
 
 namespace {

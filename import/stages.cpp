@@ -18,9 +18,4 @@ std::span<const Stage> Stages() {
   return kStages;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t sep = path.find_last_of("/\\");
-  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-}
-
 }  // namespace importador

@@ -28,9 +28,6 @@ extern const char kDataDirAlias[];
 
 std::span<const Stage> Stages();
 
-// The directory part of `path`, with its closing separator ("" when there is none).
-std::string DirectoryOf(const std::string& path);
-
 }  // namespace importador
 
 #endif  // IMPORTADOR_IMPORT_STAGES_H_

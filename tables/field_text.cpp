@@ -17,13 +17,6 @@ namespace {
 constexpr int32_t kSmallIntMin = -32768;
 constexpr int32_t kSmallIntMax = 32767;
 
-// Copies what fits of `bytes` and pads with blanks, for the fields whose stored form is text.
-void PutPadded(std::string_view bytes, uint32_t width, char* dest) {
-  const size_t n = bytes.size() < width ? bytes.size() : width;
-  std::memcpy(dest, bytes.data(), n);
-  std::memset(dest + n, ' ', width - n);
-}
-
 // The refusal messages show the text exactly as handed over, blanks included, so that the
 // operator can find it in the export file.
 [[noreturn]] void RefuseValue(const char* kind, std::string_view text, const FieldDef& f) {

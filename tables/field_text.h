@@ -6,11 +6,20 @@
 #ifndef IMPORTADOR_TABLES_FIELD_TEXT_H_
 #define IMPORTADOR_TABLES_FIELD_TEXT_H_
 
+#include <cstring>
 #include <string_view>
 
 #include "tables/field_def.h"
 
 namespace importador {
+
+// A character field's stored form: the bytes cut to the width, padded with blanks. Inline:
+// character fields are most of what an import sets.
+inline void PutPadded(std::string_view bytes, uint32_t width, char* dest) {
+  const size_t n = bytes.size() < width ? bytes.size() : width;
+  if (n > 0) std::memcpy(dest, bytes.data(), n);
+  std::memset(dest + n, ' ', width - n);
+}
 
 struct ConversionSettings {
   char decimal_separator = '.';  // from the regional settings

@@ -59,6 +59,10 @@ void SyncDirectory(const std::string& dir);
 std::string CurrentDirectory();
 // Absolute form of `path` as the system shows it (for messages).
 std::string AbsolutePath(const std::string& path);
+// The directory part of `path` with its closing separator ("" when there is none), and the
+// name after it.
+std::string DirectoryOf(const std::string& path);
+std::string NameOf(const std::string& path);
 // The native directory separator: "\" on Windows, "/" elsewhere.
 char NativeSeparator();
 

@@ -12,11 +12,6 @@ namespace {
 constexpr char kMagic[] = "IMPORTADOR-TROCA 1";
 constexpr char kEnd[] = "FIM";
 
-std::string DirectoryOf(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
 std::string ReadWhole(const std::string& path) {
   FileStatus st;
   auto f = File::Open(path, File::Mode::kReadShared, &st);
@@ -52,11 +47,6 @@ void RenameAll(const std::vector<SwapPair>& pairs, const std::string& dir) {
 void RemoveJournal(const std::string& journal) {
   if (!RemoveFile(journal)) throw TableError("Unable to remove " + journal);
   SyncDirectory(DirectoryOf(journal));
-}
-
-std::string NameOf(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 }  // namespace

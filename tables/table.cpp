@@ -58,16 +58,6 @@ void StampDate(std::string* header) {
   (*header)[3] = static_cast<char>(local.tm_mday);
 }
 
-std::string DirectoryOf(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& like) {
   FileStatus st;
   auto f = File::Open(path, File::Mode::kCreateExclusive, &st);

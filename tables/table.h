@@ -14,7 +14,6 @@
 #define IMPORTADOR_TABLES_TABLE_H_
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,9 +48,7 @@ class Field {
   void AsString(std::string_view text) {
     // Character fields are most of what an import sets: copied here, without a call.
     if (kind_ == FieldKind::kCharacter && *editing_) {
-      size_t n = text.size() < length_ ? text.size() : length_;
-      if (n > 0) std::memcpy(dest_, text.data(), n);
-      std::memset(dest_ + n, ' ', length_ - n);
+      PutPadded(text, length_, dest_);
       return;
     }
     SetText(text);

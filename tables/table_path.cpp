@@ -22,9 +22,8 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 std::string ResolveTablePath(const std::string& table_name, const std::string& database_name,
                              const std::vector<const Database*>& databases) {
-  size_t cut = table_name.find_last_of("\\/");
-  std::string dir = cut == std::string::npos ? std::string() : table_name.substr(0, cut + 1);
-  std::string file = cut == std::string::npos ? table_name : table_name.substr(cut + 1);
+  std::string dir = DirectoryOf(table_name);
+  std::string file = NameOf(table_name);
 
   if (dir.empty() && !database_name.empty()) {
     if (database_name.find_first_of("\\:.") != std::string::npos) {
@@ -48,9 +47,8 @@ std::string ResolveTablePath(const std::string& table_name, const std::string& d
 }
 
 std::string CompanionPath(const std::string& dbf_path, const char* extension) {
-  size_t cut = dbf_path.find_last_of("\\/");
-  std::string dir = cut == std::string::npos ? std::string() : dbf_path.substr(0, cut + 1);
-  std::string name = cut == std::string::npos ? dbf_path : dbf_path.substr(cut + 1);
+  std::string dir = DirectoryOf(dbf_path);
+  std::string name = NameOf(dbf_path);
   std::string base = name.substr(0, name.find_last_of('.'));
   return dir + FindFileIgnoringCase(dir, base + "." + extension);
 }
