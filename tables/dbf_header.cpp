@@ -15,7 +15,7 @@ uint32_t U32(const unsigned char* p) {
 }
 
 [[noreturn]] void Invalid(const std::string& path, const std::string& reason) {
-  throw TableError("Not a valid table: " + path + " (" + reason + ")");
+  throw TableError("Unable to open table: " + path + " (" + reason + ")");
 }
 
 bool KnownVersion(uint8_t v) {

@@ -12,7 +12,7 @@ namespace importador {
 
 // Why an operation on a file failed, with the system's own error number.
 struct FileStatus {
-  enum Code { kOk, kNotFound, kAccessDenied, kInUse, kNoSpace, kOther };
+  enum Code { kOk, kNotFound, kAccessDenied, kInUse, kNoSpace, kNotRegular, kOther };
   Code code = kOk;
   int system_error = 0;  // errno or GetLastError()
   bool ok() const { return code == kOk; }
@@ -43,6 +43,15 @@ class File {
   virtual const std::string& path() const = 0;
 };
 
+// The system's own text for an error number (errno or GetLastError()), without a closing
+// full stop or line end.
+std::string SystemMessage(int system_error);
+// The system's error number for running out of memory.
+int OutOfMemoryError();
+// Why a file could not be opened, in words an operator can act on ("in use by another
+// program", "the file is read-only", ...), for `path` that failed with `status`.
+std::string OpenFailureReason(const std::string& path, const FileStatus& status);
+
 // Path and directory operations (UTF-8 paths; "\" and "/" both separate on every platform).
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
@@ -57,7 +66,8 @@ void CopyPermissions(const std::string& from, const std::string& to);
 // Flushes the directory entry changes of `dir` to disk (no-op where the system does it).
 void SyncDirectory(const std::string& dir);
 std::string CurrentDirectory();
-// Absolute form of `path` as the system shows it (for messages).
+// Absolute form of `path` as the system shows it (for messages): native separators, no "."
+// or ".." steps, no doubled separators.
 std::string AbsolutePath(const std::string& path);
 // The directory part of `path` with its closing separator ("" when there is none), and the
 // name after it.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "tables/error.h"
 #include "tables/file.h"
@@ -46,7 +47,7 @@ FileStatus StatusFromErrno(int err) {
 }
 
 [[noreturn]] void ThrowIo(const std::string& what, const std::string& path, int err) {
-  throw TableError(what + " " + path + ": " + std::strerror(err));
+  throw IoError(what + " " + path + ": " + SystemMessage(err));
 }
 
 class PosixFile : public File {
@@ -143,17 +144,22 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
     case Mode::kExclusive: flags |= O_RDWR; break;
     case Mode::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
   }
-  int fd = ::open(native.c_str(), flags, 0666);
+  // Not blocking in open: a pipe would wait there for a writer forever. It is refused below
+  // as every other file that is not a regular one.
+  int fd = ::open(native.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) {
     *status = StatusFromErrno(errno);
     return nullptr;
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  struct stat st = {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    *status = StatusFromErrno(EISDIR);
+    *status = StatusFromErrno(err);
+    status->code = FileStatus::kNotRegular;
     return nullptr;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!Lock(fd, mode)) {
     int err = errno;
     ::close(fd);
@@ -162,6 +168,26 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
   }
   *status = FileStatus();
   return std::make_unique<PosixFile>(fd, native);
+}
+
+std::string SystemMessage(int system_error) { return std::strerror(system_error); }
+
+int OutOfMemoryError() { return ENOMEM; }
+
+std::string OpenFailureReason(const std::string& path, const FileStatus& status) {
+  std::string native = NativePath(path);
+  switch (status.code) {
+    case FileStatus::kInUse: return "it is in use by another program";
+    case FileStatus::kNotRegular: return "it is not a regular file";
+    case FileStatus::kNotFound: return "it does not exist";
+    case FileStatus::kAccessDenied:
+      if (status.system_error == EROFS) return "the disk or folder is read-only";
+      if (::access(native.c_str(), F_OK) == 0 && ::access(native.c_str(), W_OK) != 0 &&
+          ::access(native.c_str(), R_OK) == 0)
+        return "the file is read-only";
+      return "no permission to open it";
+    default: return SystemMessage(status.system_error);
+  }
 }
 
 bool FileExists(const std::string& path) {
@@ -227,10 +253,24 @@ std::string CurrentDirectory() {
 
 std::string AbsolutePath(const std::string& path) {
   std::string p = NativePath(path);
-  if (!p.empty() && p[0] == '/') return p;
-  std::string cwd = CurrentDirectory();
-  if (p.rfind("./", 0) == 0) p = p.substr(2);
-  return cwd + (cwd.size() > 0 && cwd.back() == '/' ? "" : "/") + p;
+  if (p.empty() || p[0] != '/') p = CurrentDirectory() + "/" + p;
+  // Steps collapsed by name alone, as Windows shows full paths.
+  std::vector<std::string> steps;
+  size_t i = 0;
+  while (i < p.size()) {
+    size_t end = p.find('/', i);
+    if (end == std::string::npos) end = p.size();
+    std::string step = p.substr(i, end - i);
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    i = end + 1;
+  }
+  std::string out;
+  for (const std::string& s : steps) out += "/" + s;
+  return out.empty() ? "/" : out;
 }
 
 char NativeSeparator() { return '/'; }

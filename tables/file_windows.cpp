@@ -62,7 +62,7 @@ OVERLAPPED At(uint64_t offset) {
 DWORD Piece(size_t n) { return static_cast<DWORD>(std::min<size_t>(n, 1u << 30)); }
 
 [[noreturn]] void ThrowIo(const std::string& what, const std::string& path, DWORD err) {
-  throw TableError(what + " " + path + ": system error " + std::to_string(err));
+  throw IoError(what + " " + path + ": " + SystemMessage(static_cast<int>(err)));
 }
 
 class WindowsFile : public File {
@@ -142,11 +142,51 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
     *status = StatusFromError(GetLastError());
     return nullptr;
   }
+  if (GetFileType(h) != FILE_TYPE_DISK) {  // a pipe, a console, a device
+    CloseHandle(h);
+    *status = StatusFromError(ERROR_INVALID_FUNCTION);
+    status->code = FileStatus::kNotRegular;
+    return nullptr;
+  }
   *status = FileStatus();
   std::string native = path;
   for (char& c : native)
     if (c == '/') c = '\\';
   return std::make_unique<WindowsFile>(h, native);
+}
+
+std::string SystemMessage(int system_error) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(system_error), 0,
+                           reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (n == 0 || text == nullptr) return "system error " + std::to_string(system_error);
+  std::wstring w(text, n);
+  LocalFree(text);
+  while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ' ||
+                        w.back() == L'.'))
+    w.pop_back();
+  return Narrow(w);
+}
+
+int OutOfMemoryError() { return ERROR_NOT_ENOUGH_MEMORY; }
+
+std::string OpenFailureReason(const std::string& path, const FileStatus& status) {
+  switch (status.code) {
+    case FileStatus::kInUse: return "it is in use by another program";
+    case FileStatus::kNotRegular: return "it is not a regular file";
+    case FileStatus::kNotFound: return "it does not exist";
+    case FileStatus::kAccessDenied: {
+      if (static_cast<DWORD>(status.system_error) == ERROR_WRITE_PROTECT)
+        return "the disk is write-protected";
+      DWORD a = GetFileAttributesW(Wide(path).c_str());
+      if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) != 0)
+        return "the file is read-only";
+      return "no permission to open it";
+    }
+    default: return SystemMessage(status.system_error);
+  }
 }
 
 bool FileExists(const std::string& path) {

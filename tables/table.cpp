@@ -127,6 +127,58 @@ const TableSchema& Table::schema() const {
 }
 uint32_t Table::RecordCount() const { return impl_ ? impl_->count : 0; }
 
+// Opens the memo file and the structural index the header announces. Their faults are
+// reported as the table's: "Unable to open table: " and the table's path first.
+namespace {
+
+struct Companions {
+  std::unique_ptr<MemoFile> memo;
+  std::unique_ptr<File> cdx_file;
+  std::unique_ptr<CdxIndex> index;
+};
+
+Companions OpenCompanions(const std::string& path, const TableSchema& schema, File::Mode mode,
+                          const std::string& full) {
+  Companions c;
+  const char* memo_kind = schema.memo_kind();
+  auto refuse = [&](const std::string& reason) {
+    throw TableError("Unable to open table: " + full + " (" + reason + ")");
+  };
+  FileStatus st;
+  try {
+    if (*memo_kind == '\0') {
+      // Such a table has nowhere to keep a memo text: refused before anything is written.
+      for (const FieldDef& f : schema.fields)
+        if (f.type == 'M')
+          refuse("field " + f.name +
+                 " is a memo field, but the header of the table announces no memo file");
+    } else {
+      std::string memo_path = CompanionPath(path, memo_kind);
+      auto f = File::Open(memo_path, mode, &st);
+      if (!f)
+        refuse("memo file " + AbsolutePath(memo_path) + ": " +
+               (st.code == FileStatus::kNotFound ? std::string("does not exist")
+                                                  : OpenFailureReason(memo_path, st)));
+      c.memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
+    }
+    if (schema.has_cdx()) {
+      std::string cdx_path = CompanionPath(path, "cdx");
+      c.cdx_file = File::Open(cdx_path, mode, &st);
+      if (!c.cdx_file)
+        refuse("structural index " + AbsolutePath(cdx_path) + ": " +
+               (st.code == FileStatus::kNotFound ? std::string("does not exist")
+                                                  : OpenFailureReason(cdx_path, st)));
+      c.index = CdxIndex::Load(*c.cdx_file, schema, full);
+    }
+  } catch (const TableError& e) {
+    if (std::string_view(e.what()).starts_with("Unable to open table: ")) throw;
+    refuse(e.what());
+  }
+  return c;
+}
+
+}  // namespace
+
 void Table::Open() {
   if (impl_) return;
   std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
@@ -144,7 +196,7 @@ void Table::Open() {
   if (!impl->dbf) {
     if (st.code == FileStatus::kNotFound)
       throw TableError("Table, file or directory does not exist.\rFile: " + full);
-    throw TableError("Unable to open table: " + full);
+    throw TableError("Unable to open table: " + full + " (" + OpenFailureReason(path, st) + ")");
   }
   // A swap interrupted by a killed process is finished before anything is read.
   std::string journal = path + kJournalSuffix;
@@ -152,7 +204,8 @@ void Table::Open() {
     impl->dbf.reset();
     RecoverSwap(journal);
     impl->dbf = File::Open(path, mode, &st);
-    if (!impl->dbf) throw TableError("Unable to open table: " + full);
+    if (!impl->dbf)
+      throw TableError("Unable to open table: " + full + " (" + OpenFailureReason(path, st) + ")");
   }
   if (Exclusive) {
     // New files of a replacement that never committed, and a journal never completed: nobody
@@ -170,29 +223,10 @@ void Table::Open() {
   impl->count = impl->schema.record_count;
   impl->cursor = impl->count > 0 ? 1 : 0;
 
-  const char* memo_kind = impl->schema.memo_kind();
-  if (*memo_kind != '\0') {
-    std::string memo_path = CompanionPath(path, memo_kind);
-    auto f = File::Open(memo_path, mode, &st);
-    if (!f) {
-      if (st.code == FileStatus::kNotFound)
-        throw TableError("Unable to open table: " + full + " (memo file " +
-                         AbsolutePath(memo_path) + " does not exist)");
-      throw TableError("Unable to open table: " + full);
-    }
-    impl->memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
-  }
-  if (impl->schema.has_cdx()) {
-    std::string cdx_path = CompanionPath(path, "cdx");
-    impl->cdx_file = File::Open(cdx_path, mode, &st);
-    if (!impl->cdx_file) {
-      if (st.code == FileStatus::kNotFound)
-        throw TableError("Unable to open table: " + full + " (structural index " +
-                         AbsolutePath(cdx_path) + " does not exist)");
-      throw TableError("Unable to open table: " + full);
-    }
-    impl->index = CdxIndex::Load(*impl->cdx_file, impl->schema, full);
-  }
+  Companions companions = OpenCompanions(path, impl->schema, mode, full);
+  impl->memo = std::move(companions.memo);
+  impl->cdx_file = std::move(companions.cdx_file);
+  impl->index = std::move(companions.index);
 
   impl->conversion.decimal_separator = settings_ ? settings_->decimal_separator : '.';
   impl->conversion.current_year =
@@ -418,6 +452,8 @@ void Table::Post() {
   if (!t.exclusive) throw TableError(kExclusiveNeeded);
   Replacement* r = t.replacement.get();
   MemoFile* memo = r ? r->memo.get() : t.memo.get();
+  if (memo == nullptr && !t.pending_memos.empty())  // Open refuses such a table; never reached
+    throw TableError("Unable to write a memo text: " + FullPath() + " has no memo file");
 
   for (int i : t.pending_memos) {
     const FieldDef& f = t.schema.fields[i];
