@@ -8,6 +8,7 @@
 
 #include "import/import_error.h"
 #include "import/import_run.h"
+#include "import/verify.h"
 
 namespace importador {
 
@@ -46,8 +47,11 @@ class BatchUi : public ImportUi {
   ProgressLine progress_;
 };
 
-// "funcionarios.txt, linha 3, campo dt_adm_fun: <message>", as the console shows a failure.
+// "funcionarios.txt, linha 3, campo dt_adm_fun: <message>", as the console shows a failure;
+// the path made absolute, and for a converted text what the file held.
 std::string DescribeError(const ImportError& e);
+// "aviso: <path>, linha N: ..." for what makes a file look like the wrong kind of file.
+std::string DescribeWarning(const FileWarning& w);
 
 }  // namespace importador
 

@@ -1,6 +1,7 @@
 // importador-cli: the import without windows, for scripts and large files.
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "import/import_run.h"
 #include "import/regional.h"
 #include "import/verify.h"
+#include "tables/file.h"
 
 namespace importador {
 namespace {
@@ -39,9 +41,13 @@ int Verify(const CliOptions& options, const ImportSettings& settings) {
           progress.Clear();
           std::printf("%s\n", DescribeError(e).c_str());
         },
-        [&](const StageProgress& p) { progress.Update(p); });
+        [&](const StageProgress& p) { progress.Update(p); },
+        [&](const FileWarning& w) {
+          progress.Clear();
+          std::printf("%s\n", DescribeWarning(w).c_str());
+        });
     progress.Clear();
-    if (bad == 0) std::printf("%s: sem problemas\n", path.c_str());
+    if (bad == 0) std::printf("%s: sem problemas\n", AbsolutePath(path).c_str());
     problems += bad;
   }
   if (problems > 0) {
@@ -66,7 +72,13 @@ int Run(const std::vector<std::string>& args) {
 
   ImportSettings settings;
   settings.data_dir = options.data_dir ? *options.data_dir : DefaultDataDir();
-  if (settings.data_dir.empty()) return UsageError("informe a pasta de dados com --dados");
+  // Only the sections and the job functions are loaded into the data folder.
+  bool needs_data_dir = false;
+  for (size_t i = 0; i < Stages().size(); i++)
+    if (Stages()[i].home == TableHome::kDataDir && !options.export_files[i].empty())
+      needs_data_dir = true;
+  if (settings.data_dir.empty() && needs_data_dir)
+    return UsageError("informe a pasta de dados com --dados (onde ficam secao.dbf e FUNCAO.dbf)");
   settings.engine.decimal_separator =
       options.decimal_separator ? *options.decimal_separator : RegionalDecimalSeparator();
 
@@ -91,6 +103,11 @@ int main(int argc, char** argv) {
   importador::PrepareConsole();
   try {
     return importador::Run(importador::CommandLineArguments(argc, argv));
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "importador-cli: %s\n",
+                 importador::SystemMessage(importador::OutOfMemoryError()).c_str());
+    return 1;
   } catch (const std::exception& e) {
     std::fflush(stdout);
     std::string message = e.what();

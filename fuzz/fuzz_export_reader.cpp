@@ -27,6 +27,7 @@ class MemoryFile : public importador::ExportFile {
   }
   uint64_t Size() const override { return bytes_.size(); }
   const std::string& path() const override { return path_; }
+  void CheckUnchanged(bool) override {}
 
  private:
   std::string_view bytes_;

@@ -25,6 +25,7 @@ void ExportReader::Fill() {
   size_t got = file_->Read(buf_.data(), buf_.size());
   if (got == 0) {
     at_end_ = true;
+    file_->CheckUnchanged(/*read_to_end=*/true);
     return;
   }
   // Whatever follows a Ctrl-Z is not part of the file.
@@ -32,6 +33,7 @@ void ExportReader::Fill() {
   if (eof != nullptr) {
     got = static_cast<size_t>(static_cast<const char*>(eof) - buf_.data());
     at_end_ = true;
+    file_->CheckUnchanged(/*read_to_end=*/false);
   }
   end_ = got;
 }
@@ -39,7 +41,9 @@ void ExportReader::Fill() {
 void ExportReader::AppendWithoutCr(std::string_view bytes) {
   for (;;) {
     size_t cr = bytes.find(kCarriageReturn);
-    carry_.append(bytes.substr(0, cr));
+    std::string_view piece = bytes.substr(0, cr);
+    line_length_ += piece.size();
+    if (carry_.size() < keep_) carry_.append(piece.substr(0, keep_ - carry_.size()));
     if (cr == std::string_view::npos) return;
     bytes.remove_prefix(cr + 1);
   }
@@ -48,6 +52,7 @@ void ExportReader::AppendWithoutCr(std::string_view bytes) {
 bool ExportReader::Next(std::string_view* line) {
   bool carrying = false;
   carry_.clear();
+  line_length_ = 0;
   for (;;) {
     if (pos_ < end_) {
       const char* start = buf_.data() + pos_;
@@ -61,11 +66,13 @@ bool ExportReader::Next(std::string_view* line) {
         std::string_view bytes(start, static_cast<size_t>(lf - start));
         pos_ += bytes.size() + 1;
         line_number_++;
+        line_ended_ = true;
         if (!carrying) {
           // The common case: the whole line lies in the chunk, ending in CR LF or LF.
           if (!bytes.empty() && bytes.back() == kCarriageReturn) bytes.remove_suffix(1);
           if (std::memchr(bytes.data(), kCarriageReturn, bytes.size()) == nullptr) {
-            *line = bytes;
+            line_length_ = bytes.size();
+            *line = bytes.substr(0, keep_);
             return true;
           }
         }
@@ -77,6 +84,7 @@ bool ExportReader::Next(std::string_view* line) {
     if (at_end_) {
       if (!carrying) return false;
       line_number_++;
+      line_ended_ = false;
       *line = carry_;
       return true;
     }

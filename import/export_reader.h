@@ -3,11 +3,15 @@
 // - a line ends at a line feed; every carriage return is dropped wherever it stands;
 // - a byte 26 (Ctrl-Z) ends the file; the bytes before it on its line are still a line;
 // - a last line without a line feed is a line; lines have no length limit.
-// The file is read in fixed chunks, so memory stays flat however large the file is.
+// The file is read in fixed chunks, and of a line only the part a layout can read is kept
+// (KeepOnly), so memory stays flat however large the file or long its lines.
+// When the end is reached the file is checked for a change since it was opened: a file that
+// another program wrote to meanwhile is refused rather than loaded in part.
 #ifndef IMPORTADOR_IMPORT_EXPORT_READER_H_
 #define IMPORTADOR_IMPORT_EXPORT_READER_H_
 
 #include <cstdint>
+#include <climits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,9 +32,19 @@ class ExportReader {
   ExportReader(const ExportReader&) = delete;
   ExportReader& operator=(const ExportReader&) = delete;
 
+  // Lines are handed on cut to their first `bytes` bytes (after the carriage returns are
+  // dropped); the rest of a longer line is skipped without being kept.
+  void KeepOnly(size_t bytes) { keep_ = bytes > 0 ? bytes : 1; }
+
   // The next line, empty lines included. The view stays valid until the next call.
-  // Returns false at the end of the file. Throws ImportError on a read failure.
+  // Returns false at the end of the file. Throws ImportError on a read failure, and when the
+  // file changed while it was read.
   bool Next(std::string_view* line);
+
+  // The whole length of the line that Next returned last, the bytes it skipped included.
+  uint64_t line_length() const { return line_length_; }
+  // Whether the line that Next returned last ended with a line feed.
+  bool line_ended() const { return line_ended_; }
 
   // Number of the line that Next returned last (1 for the first).
   uint64_t line_number() const { return line_number_; }
@@ -53,6 +67,9 @@ class ExportReader {
   bool at_end_ = false;
   std::string carry_;  // a line that spans chunks or holds carriage returns
   uint64_t line_number_ = 0;
+  size_t keep_ = SIZE_MAX;
+  uint64_t line_length_ = 0;
+  bool line_ended_ = false;
 };
 
 }  // namespace importador

@@ -7,6 +7,7 @@
 #include "import/batch_converter.h"
 #include "import/export_reader.h"
 #include "import/import_error.h"
+#include "import/line_failure.h"
 #include "import/record_filler.h"
 
 namespace importador {
@@ -23,6 +24,7 @@ struct Position {
   uint64_t line = 0;
   const char* field = nullptr;
   std::string refused_field;  // a copy: the table's own name goes with the table
+  std::string text;           // the line that failed, kept for the failure's message
 };
 
 // Lines are taken in batches: the batch converter turns those that convert cleanly into
@@ -92,7 +94,12 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
       if (ok[i]) {
         table->PostRecord(&records[i * length]);
       } else {
-        LoadLine(ExportLine(lines[i]), &filler, table, at);
+        try {
+          LoadLine(ExportLine(lines[i]), &filler, table, at);
+        } catch (...) {
+          at->text = lines[i];  // the batch's texts go with this function
+          throw;
+        }
       }
       loaded++;
     }
@@ -108,6 +115,7 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
                       const ImportSettings& settings, const ProgressFn& progress) {
   auto start = std::chrono::steady_clock::now();
   ExportReader reader(export_path);
+  reader.KeepOnly(LineLength(*stage.layout));
   StageTable stage_table(stage, export_path, settings);
   Table& table = stage_table.table();
   StageReport report;
@@ -121,14 +129,15 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     report.records = LoadLines(&reader, &table, *stage.layout, &at, progress);
     table.CommitReplace(/*keep_open=*/false);
   } catch (const std::exception& e) {
+    ImportError error = LineFailure(e, export_path, at.line, at.text, *stage.layout,
+                                    at.field != nullptr ? at.field : "", table);
     // Closing drops the half-built contents, so the table keeps its files as they were.
     try {
       table.Close();
     } catch (const std::exception&) {
       // The first failure is the one worth reporting.
     }
-    if (dynamic_cast<const ImportError*>(&e) != nullptr) throw;
-    throw ImportError(e.what(), export_path, at.line, at.field != nullptr ? at.field : "");
+    throw error;
   }
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;

@@ -1,5 +1,7 @@
 #include "import/layouts.h"
 
+#include <algorithm>
+
 #include "kit/eFuncoes.h"
 
 namespace importador {
@@ -48,6 +50,13 @@ constexpr LayoutField kUnion[] = {
 };
 
 }  // namespace
+
+size_t LineLength(const Layout& layout) {
+  size_t end = 0;
+  for (const LayoutField& f : layout.fields)
+    end = std::max(end, static_cast<size_t>(f.position + f.length - 1));
+  return end;
+}
 
 const Layout& EmployeeLayout() {
   static const Layout layout{kEmployee};

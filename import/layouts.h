@@ -33,6 +33,9 @@ struct Layout {
   std::span<const LayoutField> fields;  // in the order the fields are set
 };
 
+// The last character position any field of `layout` reads: the length of a full line.
+size_t LineLength(const Layout& layout);
+
 const Layout& EmployeeLayout();
 const Layout& SectionLayout();
 const Layout& JobFunctionLayout();

@@ -1,10 +1,14 @@
 #include "import/verify.h"
 
 #include <exception>
+#include <map>
 #include <memory>
 
 #include "import/export_reader.h"
+#include "import/line_failure.h"
 #include "import/record_filler.h"
+#include "tables/dbf_header.h"
+#include "tables/error.h"
 
 namespace importador {
 
@@ -12,28 +16,137 @@ namespace {
 
 constexpr uint64_t kProgressEveryLines = 4096;
 
+// True when every byte above 127 of `text` belongs to a well-formed UTF-8 sequence of two to
+// four bytes, and there is at least one: text written as UTF-8. Text in a single-byte code
+// page rarely has that form (an accented letter is followed by an ordinary one).
+bool LooksUtf8(std::string_view text) {
+  bool any = false;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      i++;
+      continue;
+    }
+    size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; k++)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    any = true;
+    i += n;
+  }
+  return any;
+}
+
+bool EndsWithDbf(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return end == ".dbf";
+}
+
+// Whether the file at `path` is a table: named so, or beginning with a table's header.
+bool IsTableFile(const std::string& path) {
+  if (EndsWithDbf(path)) return true;
+  try {
+    auto file = ExportFile::Open(path);
+    std::string head(kMaxHeaderBytes, '\0');
+    size_t got = 0;
+    while (got < head.size()) {
+      size_t n = file->Read(head.data() + got, head.size() - got);
+      if (n == 0) break;
+      got += n;
+    }
+    head.resize(got);
+    ParseTableHeader(head, file->Size(), path);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Gathers, line by line, what makes a file look like the wrong kind of file.
+class LookChecker {
+ public:
+  LookChecker(const Stage& stage, std::string path)
+      : stage_(stage), path_(std::move(path)), expected_(LineLength(*stage.layout)) {}
+
+  void Line(uint64_t number, std::string_view text, uint64_t length, bool ended) {
+    if (LooksUtf8(text) || (number == 1 && text.starts_with("\xEF\xBB\xBF"))) {
+      if (utf8_.lines++ == 0) utf8_.line = number;
+    }
+    if (length != expected_) {
+      for (const Stage& other : Stages()) {
+        if (&other == &stage_ || LineLength(*other.layout) != length) continue;
+        FileWarning& w = other_[&other];
+        if (w.lines++ == 0) w.line = number;
+      }
+    }
+    last_ = {number, length, ended};
+  }
+
+  void Finish(const WarningFn& warn) {
+    if (IsTableFile(path_)) warn(Make(FileWarning::Kind::kTableFile, {}));
+    if (utf8_.lines > 0) warn(Make(FileWarning::Kind::kUtf8, utf8_));
+    for (const auto& [other, w] : other_) {
+      FileWarning o = Make(FileWarning::Kind::kOtherLayout, w);
+      o.other = other;
+      warn(o);
+    }
+    if (last_.number > 0 && !last_.ended && last_.length < expected_) {
+      FileWarning w = Make(FileWarning::Kind::kLastLineShort, {});
+      w.line = last_.number;
+      w.lines = 1;
+      w.length = last_.length;
+      warn(w);
+    }
+  }
+
+ private:
+  FileWarning Make(FileWarning::Kind kind, const FileWarning& counts) const {
+    FileWarning w = counts;
+    w.kind = kind;
+    w.path = path_;
+    w.expected = expected_;
+    return w;
+  }
+
+  struct Last {
+    uint64_t number = 0;
+    uint64_t length = 0;
+    bool ended = true;
+  };
+  const Stage& stage_;
+  const std::string path_;
+  const uint64_t expected_;
+  FileWarning utf8_{};
+  std::map<const Stage*, FileWarning> other_;
+  Last last_;
+};
+
 }  // namespace
 
 uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
                           const ImportSettings& settings, const ProblemFn& report,
-                          const ProgressFn& progress) {
+                          const ProgressFn& progress, const WarningFn& warn) {
+  // The files are opened in the import's order: the export file, then the table.
   std::unique_ptr<ExportReader> reader;
   StageTable stage_table(stage, export_path, settings);
   Table& table = stage_table.table();
   try {
     reader = std::make_unique<ExportReader>(export_path);
+    reader->KeepOnly(LineLength(*stage.layout));
     // Shared and never posted to: the table's files are only read.
     table.Exclusive = false;
     table.Open();
-  } catch (const ImportError& e) {
-    report(e);
-    return 1;
   } catch (const std::exception& e) {
-    report(ImportError(e.what(), export_path, 0, ""));
+    report(FileFailureOf(e, export_path));
     return 1;
   }
 
-  RecordFiller filler(*stage.layout, &table);
+  const Layout& layout = *stage.layout;
+  LookChecker looks(stage, export_path);
+  RecordFiller filler(layout, &table);
   uint64_t bad_lines = 0;
   std::string_view text;
   try {
@@ -43,6 +156,7 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
         progress({reader->bytes_done(), reader->size(), number});
       }
       if (text.empty()) continue;
+      if (warn) looks.Line(number, text, reader->line_length(), reader->line_ended());
       ExportLine line(text);
       table.Append();
       bool bad = false;
@@ -50,14 +164,14 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
         try {
           filler.Resolve(i);
         } catch (const std::exception& e) {
-          report(ImportError(e.what(), export_path, number, filler.field_name(i)));
+          report(LineFailure(e, export_path, number, text, layout, filler.field_name(i), table));
           table.Close();
           return bad_lines + 1;
         }
         try {
           filler.Set(i, line);
         } catch (const std::exception& e) {
-          report(ImportError(e.what(), export_path, number, filler.field_name(i)));
+          report(LineFailure(e, export_path, number, text, layout, filler.field_name(i), table));
           bad = true;
         }
       }
@@ -66,22 +180,21 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
           table.CheckRecord();  // what writing the record would refuse
         } catch (const std::exception& e) {
           const char* field = table.OutOfBoundsField();
-          report(ImportError(e.what(), export_path, number, field != nullptr ? field : ""));
+          report(LineFailure(e, export_path, number, text, layout,
+                             field != nullptr ? field : "", table));
           bad = true;
         }
       }
       if (bad) bad_lines++;
     }
-  } catch (const ImportError& e) {
-    // The export file could not be read to its end.
-    report(e);
-    bad_lines++;
   } catch (const std::exception& e) {
-    report(ImportError(e.what(), export_path, reader->line_number(), ""));
+    // The export file could not be read to its end.
+    report(FileFailureOf(e, export_path));
     bad_lines++;
   }
   if (progress) progress({reader->bytes_done(), reader->size(), reader->line_number(), true});
   table.Close();
+  if (warn) looks.Finish(warn);
   return bad_lines;
 }
 

@@ -1,5 +1,7 @@
 // Checks export files against their tables without changing anything: every line is read and
 // every field converted exactly as the import would, into a record that is never written.
+// Failures are built as the import builds them (line_failure.h), so each is reported in the
+// same words the import would stop with.
 #ifndef IMPORTADOR_IMPORT_VERIFY_H_
 #define IMPORTADOR_IMPORT_VERIFY_H_
 
@@ -14,13 +16,34 @@ namespace importador {
 
 using ProblemFn = std::function<void(const ImportError&)>;
 
+// Something that makes a file look like the wrong kind of file, though the import would load
+// it: reported as a warning, never as a problem.
+struct FileWarning {
+  enum class Kind {
+    kUtf8,           // lines with accented letters written as UTF-8 (or a UTF-8 mark)
+    kOtherLayout,    // lines as long as another stage's layout, not this one's
+    kTableFile,      // the file is a table (.dbf), not an export file
+    kLastLineShort,  // the last line has no line end and is shorter than the layout
+  };
+  Kind kind;
+  std::string path;
+  uint64_t line = 0;             // the first line concerned (0: the whole file)
+  uint64_t lines = 0;            // how many lines are concerned
+  const Stage* other = nullptr;  // kOtherLayout: the stage whose layout those lines fit
+  uint64_t length = 0;           // kLastLineShort: the line's length
+  uint64_t expected = 0;         // kLastLineShort, kOtherLayout: the length of this layout
+};
+
+using WarningFn = std::function<void(const FileWarning&)>;
+
 // Reports every refused field of every line of `export_path` (several per line when several
 // fields are refused), and a file or table that cannot be opened. A field the table lacks is
 // reported once, on the first line that needs it, and ends the check of that file since every
-// line would fail alike. Returns the number of lines (or files) with a problem.
+// line would fail alike. Returns the number of lines (or files) with a problem. `warn`, when
+// given, hears of what makes the file look like the wrong kind of file.
 uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
                           const ImportSettings& settings, const ProblemFn& report,
-                          const ProgressFn& progress);
+                          const ProgressFn& progress, const WarningFn& warn = nullptr);
 
 }  // namespace importador
 

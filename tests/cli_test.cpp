@@ -151,8 +151,15 @@ TEST_F(CliTest, Usage) {
        1,
        "nao-existe.txt: The specified file was not found"},
   };
-  // Where the data folder has no default it must be given.
-  if (DefaultDataDir().empty()) cases.push_back({{"--funcionarios", "x.txt"}, 2, "--dados"});
+  // Where the data folder has no default it must be given, but only for the stages whose
+  // tables lie there.
+  if (DefaultDataDir().empty()) {
+    cases.push_back({{"--secoes", "x.txt"}, 2, "--dados"});
+    cases.push_back({{"--funcoes", "x.txt"}, 2, "--dados"});
+    cases.push_back({{"--funcionarios", Path("export/nao-existe.txt")},
+                     1,
+                     "nao-existe.txt: The specified file was not found"});
+  }
   for (const Case& c : cases) {
     Result r = Run(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << "\n" << r.err;

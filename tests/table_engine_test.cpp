@@ -79,7 +79,7 @@ TEST_F(TableTest, ExactMessages) {
          auto a = Make("fox2memo.dbf"), b = Make("fox2memo.dbf", false);
          a->Open();
          b->Open();
-       }, "Unable to open table: " + Full("fox2memo.dbf")},
+       }, "Unable to open table: " + Full("fox2memo.dbf") + " (it is in use by another program)"},
       {"zap without exclusive use", [&] {
          auto t = Make("dbase3.dbf", false);
          t->Open();

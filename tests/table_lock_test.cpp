@@ -42,7 +42,8 @@ TEST(TableLock, SecondProcessIsRefused) {
       t.Open();
       ADD_FAILURE() << "opened a table another process holds";
     } catch (const TableError& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to open table: " + AbsolutePath(table));
+      EXPECT_EQ(std::string(e.what()), "Unable to open table: " + AbsolutePath(table) +
+                                           " (it is in use by another program)");
     }
   }
   EXPECT_EQ(pclose(child), 0);
