@@ -54,7 +54,7 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
   if (head.size() < 32 || file_size < 32) Invalid(path, "file too short");
   TableSchema s;
   s.version = h[0];
-  if (!KnownVersion(s.version)) Invalid(path, "unknown version byte");
+  if (!KnownVersion(s.version)) Invalid(path, "not a table file: unknown version byte");
   s.record_count = U32(h + 4);
   s.header_length = U16(h + 8);
   s.record_length = U16(h + 10);

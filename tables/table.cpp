@@ -61,8 +61,17 @@ void StampDate(std::string* header) {
 std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& like) {
   FileStatus st;
   auto f = File::Open(path, File::Mode::kCreateExclusive, &st);
-  if (!f) throw TableError("Unable to create " + path + " (system error " +
-                           std::to_string(st.system_error) + ")");
+  if (!f) {
+    std::string full = AbsolutePath(path), dir = DirectoryOf(full);
+    if (st.code == FileStatus::kAccessDenied)
+      throw TableError("Unable to write the new contents of " + AbsolutePath(like) +
+                       ": they are written first to " + full +
+                       ", beside the table, and the folder " + dir +
+                       " does not allow new files to be created (" +
+                       SystemMessage(st.system_error) + "). Nothing was changed.");
+    throw TableError("Unable to create " + full + ": " + SystemMessage(st.system_error) +
+                     ". Nothing was changed.");
+  }
   CopyPermissions(like, path);
   return f;
 }
@@ -153,7 +162,8 @@ Companions OpenCompanions(const std::string& path, const TableSchema& schema, Fi
           refuse("field " + f.name +
                  " is a memo field, but the header of the table announces no memo file");
     } else {
-      std::string memo_path = CompanionPath(path, memo_kind);
+      // Named in full: the memo file's own faults show its path.
+      std::string memo_path = AbsolutePath(CompanionPath(path, memo_kind));
       auto f = File::Open(memo_path, mode, &st);
       if (!f)
         refuse("memo file " + AbsolutePath(memo_path) + ": " +
@@ -171,8 +181,10 @@ Companions OpenCompanions(const std::string& path, const TableSchema& schema, Fi
       c.index = CdxIndex::Load(*c.cdx_file, schema, full);
     }
   } catch (const TableError& e) {
-    if (std::string_view(e.what()).starts_with("Unable to open table: ")) throw;
-    refuse(e.what());
+    std::string_view inner = e.what();
+    if (inner.starts_with("Unable to open table: ")) throw;
+    if (inner.starts_with(full + ": ")) inner.remove_prefix(full.size() + 2);
+    refuse(std::string(inner));
   }
   return c;
 }
