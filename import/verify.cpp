@@ -9,6 +9,7 @@
 #include "import/record_filler.h"
 #include "tables/dbf_header.h"
 #include "tables/error.h"
+#include "tables/file.h"
 
 namespace importador {
 
@@ -124,6 +125,27 @@ class LookChecker {
   Last last_;
 };
 
+// The import opens the table's files for writing, the check only for reading: a file the
+// import could not write is refused here in the words the import would use.
+void CheckWritable(const Table& table) {
+  const std::string full = table.FullPath();
+  auto check = [&](const std::string& path, const std::string& what) {
+    FileStatus st;
+    if (File::Open(path, File::Mode::kReadWrite, &st) || st.code != FileStatus::kAccessDenied)
+      return;
+    std::string reason = OpenFailureReason(path, st);
+    if (!what.empty()) reason = what + " " + AbsolutePath(path) + ": " + reason;
+    throw TableError("Unable to open table: " + full + " (" + reason + ")");
+  };
+  check(full, "");
+  const char* memo_kind = table.schema().memo_kind();
+  if (*memo_kind != '\0') check(CompanionPath(full, memo_kind), "memo file");
+  if (table.schema().has_cdx()) check(CompanionPath(full, "cdx"), "structural index");
+  // The new contents are written beside the table before they take its place.
+  if (int error = CreateFilesError(DirectoryOf(full)); error != 0)
+    throw TableError(NoNewFilesMessage(full, full + ".novo", error));
+}
+
 }  // namespace
 
 uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
@@ -139,6 +161,7 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
     // Shared and never posted to: the table's files are only read.
     table.Exclusive = false;
     table.Open();
+    CheckWritable(table);
   } catch (const std::exception& e) {
     report(FileFailureOf(e, export_path));
     return 1;

@@ -52,6 +52,10 @@ int OutOfMemoryError();
 // program", "the file is read-only", ...), for `path` that failed with `status`.
 std::string OpenFailureReason(const std::string& path, const FileStatus& status);
 
+// The system's error number for why no file can be created in `dir`; 0 when one can, or when
+// the system cannot tell without creating one (Windows).
+int CreateFilesError(const std::string& dir);
+
 // Path and directory operations (UTF-8 paths; "\" and "/" both separate on every platform).
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

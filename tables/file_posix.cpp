@@ -182,12 +182,18 @@ std::string OpenFailureReason(const std::string& path, const FileStatus& status)
     case FileStatus::kNotFound: return "it does not exist";
     case FileStatus::kAccessDenied:
       if (status.system_error == EROFS) return "the disk or folder is read-only";
-      if (::access(native.c_str(), F_OK) == 0 && ::access(native.c_str(), W_OK) != 0 &&
-          ::access(native.c_str(), R_OK) == 0)
+      if (struct stat st; ::stat(native.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
         return "the file is read-only";
+      if (::access(native.c_str(), R_OK) == 0)
+        return "no permission to change it; it belongs to another user";
       return "no permission to open it";
     default: return SystemMessage(status.system_error);
   }
+}
+
+int CreateFilesError(const std::string& dir) {
+  std::string native = NativePath(dir.empty() ? std::string(".") : dir);
+  return ::access(native.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 bool FileExists(const std::string& path) {

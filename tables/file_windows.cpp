@@ -189,6 +189,8 @@ std::string OpenFailureReason(const std::string& path, const FileStatus& status)
   }
 }
 
+int CreateFilesError(const std::string&) { return 0; }
+
 bool FileExists(const std::string& path) {
   return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

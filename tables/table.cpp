@@ -62,21 +62,26 @@ std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& l
   FileStatus st;
   auto f = File::Open(path, File::Mode::kCreateExclusive, &st);
   if (!f) {
-    std::string full = AbsolutePath(path), dir = DirectoryOf(full);
     if (st.code == FileStatus::kAccessDenied)
-      throw TableError("Unable to write the new contents of " + AbsolutePath(like) +
-                       ": they are written first to " + full +
-                       ", beside the table, and the folder " + dir +
-                       " does not allow new files to be created (" +
-                       SystemMessage(st.system_error) + "). Nothing was changed.");
-    throw TableError("Unable to create " + full + ": " + SystemMessage(st.system_error) +
-                     ". Nothing was changed.");
+      throw TableError(NoNewFilesMessage(like, path, st.system_error));
+    throw TableError("Unable to create " + AbsolutePath(path) + ": " +
+                     SystemMessage(st.system_error) + ". Nothing was changed.");
   }
   CopyPermissions(like, path);
   return f;
 }
 
 }  // namespace
+
+std::string NoNewFilesMessage(const std::string& table_file, const std::string& new_file,
+                              int system_error) {
+  std::string full = AbsolutePath(new_file), dir = DirectoryOf(full);
+  if (dir.size() > 1) dir.pop_back();
+  return "Unable to write the new contents of " + AbsolutePath(table_file) +
+         ": they are written first to " + full + ", beside the table, and the folder " + dir +
+         " does not allow new files to be created (" + SystemMessage(system_error) +
+         "). Nothing was changed.";
+}
 
 // New contents being built beside the table.
 struct Replacement {

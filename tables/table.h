@@ -146,6 +146,11 @@ class Table {
 std::string ResolveTablePath(const std::string& table_name, const std::string& database_name,
                              const std::vector<const Database*>& databases);
 
+// Why the new contents of `table_file` cannot be written to `new_file` beside it, when the
+// folder allows no new files (`system_error`): what the operator reads.
+std::string NoNewFilesMessage(const std::string& table_file, const std::string& new_file,
+                              int system_error);
+
 // The companion file (memo or index) of the table at `dbf_path`: same base name, the given
 // extension, letter case as found on disk.
 std::string CompanionPath(const std::string& dbf_path, const char* extension);
