@@ -4,12 +4,17 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "import/export_line.h"
 #include "import/import_error.h"
 #include "tests/support/test_files.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace importador {
 namespace {
@@ -73,6 +78,128 @@ TEST_F(ExportReaderTest, LineRules) {
       EXPECT_EQ(ReadAll(path, chunk), c.want) << c.name << ", chunk " << chunk;
     }
   }
+}
+
+TEST_F(ExportReaderTest, KeepsOnlyWhatALayoutReads) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    size_t keep;
+    std::vector<std::string> want;
+    std::vector<uint64_t> lengths;  // whole lengths, carriage returns not counted
+    std::vector<bool> ended;        // whether each line ended with a line feed
+  };
+  const std::string big(20000, 'y');
+  const Case cases[] = {
+      {"short lines whole", "abc\r\nde\n", 5, {"abc", "de"}, {3, 2}, {true, true}},
+      {"long line cut", "abcdefgh\r\nxy", 4, {"abcd", "xy"}, {8, 2}, {true, false}},
+      {"carriage returns dropped before cutting", "a\rb\rcdef\n", 3, {"abc"}, {6}, {true}},
+      {"a line far beyond a chunk", big + "\n" + big, 184,
+       {big.substr(0, 184), big.substr(0, 184)}, {20000, 20000}, {true, false}},
+      {"Ctrl-Z inside a cut line", "abcdef\x1Aghi", 2, {"ab"}, {6}, {false}},
+  };
+  for (const Case& c : cases) {
+    std::string path = Write(c.bytes);
+    for (size_t chunk : {size_t{1}, size_t{3}, size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
+      ExportReader reader(path, chunk);
+      reader.KeepOnly(c.keep);
+      std::vector<std::string> lines;
+      std::vector<uint64_t> lengths;
+      std::vector<bool> ended;
+      std::string_view line;
+      while (reader.Next(&line)) {
+        lines.emplace_back(line);
+        lengths.push_back(reader.line_length());
+        ended.push_back(reader.line_ended());
+      }
+      EXPECT_EQ(lines, c.want);
+      EXPECT_EQ(lengths, c.lengths);
+      EXPECT_EQ(ended, c.ended);
+    }
+  }
+}
+
+TEST_F(ExportReaderTest, FileThatIsNotAFileIsRefused) {
+  std::vector<std::string> paths = {dir_ / "pasta"};
+  testing::fs::create_directory(paths[0]);
+#ifndef _WIN32
+  // A pipe would wait for a writer forever if it were opened for reading.
+  paths.push_back(dir_ / "fila");
+  ASSERT_EQ(mkfifo(paths[1].c_str(), 0600), 0);
+#endif
+  for (const std::string& path : paths) {
+    try {
+      ExportReader reader(path);
+      ADD_FAILURE() << "opened " << path;
+    } catch (const ImportError& e) {
+      EXPECT_STREQ(e.what(),
+                   "This is not a file that can be read as an export file (a folder, a pipe or "
+                   "a device)");
+      EXPECT_EQ(e.file(), path);
+    }
+  }
+}
+
+// Reads the first line of `path`, lets `change` act on the file, and reads on to the end.
+std::string ReadAcrossAChange(const std::string& path, const std::function<void()>& change) {
+  try {
+    ExportReader reader(path, 4);
+    std::string_view line;
+    EXPECT_TRUE(reader.Next(&line));
+    change();
+    while (reader.Next(&line)) {
+    }
+  } catch (const ImportError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST_F(ExportReaderTest, FileChangedWhileReadIsRefused) {
+  const std::string text = "linha 1\r\nlinha 2\r\nlinha 3\r\n";
+  const std::string kChanged = "The file changed while it was being read";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+  };
+#ifndef _WIN32
+  const Case cases[] = {
+      {"lines added", [](const std::string& p) {
+         std::ofstream(p, std::ios::binary | std::ios::app) << "linha 4\r\n";
+       }},
+      {"cut short", [](const std::string& p) { testing::fs::resize_file(p, 12); }},
+      {"exported again over it, same size",
+       [&](const std::string& p) {
+         std::string again = text;
+         again[6] = '9';
+         testing::WriteFile(p, again);
+         // A clock too coarse to tell the two writes apart is not what is tested here.
+         testing::fs::last_write_time(
+             p, testing::fs::last_write_time(p) + std::chrono::seconds(5));
+       }},
+      {"another file put in its place", [&](const std::string& p) {
+         testing::WriteFile(p + ".novo", text);
+         testing::fs::rename(p + ".novo", p);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string path = Write(text);
+    std::string message = ReadAcrossAChange(path, [&] { c.change(path); });
+    EXPECT_TRUE(message.starts_with(kChanged)) << c.name << ": " << message;
+  }
+#else
+  // Opened without write sharing, the file cannot be written while it is read.
+  std::string path = Write(text);
+  std::string message = ReadAcrossAChange(path, [&] {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    EXPECT_FALSE(out.is_open()) << "another program could write the file while it was read";
+  });
+  EXPECT_EQ(message, "");
+#endif
+  // Unchanged, it reads to the end without complaint.
+  std::string path = Write(text);
+  EXPECT_EQ(ReadAcrossAChange(path, [] {}), "");
 }
 
 TEST_F(ExportReaderTest, MissingFileIsNotFound) {
