@@ -3,14 +3,18 @@
 // added, and be reported by the check (--verificar) in exactly the words of the import.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "import/import_error.h"
 #include "import/import_run.h"
+#include "import/line_failure.h"
 #include "import/verify.h"
+#include "tables/error.h"
 #include "tables/file.h"
 #include "tables/table.h"
 #include "tests/support/test_files.h"
@@ -255,6 +259,162 @@ TEST_F(ImportDamageTest, TableInUseIsNamedAsSuch) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(std::string(problems[0].what()), failure.what());
   EXPECT_TRUE(Snapshot(root()) == before);
+}
+
+// A refused line: the import stops with the first refusal, the check lists it in the same
+// words; a salary shows what the file held, and the separator that would have read it.
+TEST_F(ImportDamageTest, RefusedLineReportedAlike) {
+  const std::string sample =
+      testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt").substr(0, 186);
+  struct LineCase {
+    const char* what;
+    int stage;
+    std::string line;
+    char separator;
+    std::string message;
+    std::string field;
+    std::string file_text;
+    char other_separator;
+  };
+  std::string salary_point = sample, nul_in_date = sample;
+  nul_in_date.replace(56, 8, std::string("1\0" "031998", 8));
+  salary_point.replace(97, 10, "0001500.00");
+  std::string salary_zeros = sample;
+  salary_zeros.replace(97, 10, "0000000000");
+  const LineCase cases[] = {
+      {"salary with the other separator", kEmployees, salary_point, '.',
+       "'   1500,00' is not a valid floating point value for field 'SAL_CONT'", "sal_cont",
+       "0001500.00", ','},
+      {"salary refused with either separator", kEmployees, salary_zeros, ',',
+       "'          ' is not a valid floating point value for field 'SAL_CONT'", "sal_cont",
+       "0000000000", 0},
+      {"NUL byte in a date", kEmployees, nul_in_date, ',',
+       "''1\\0/03/1998'' is not a valid date", "dt_adm_fun", "", 0},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_.engine.decimal_separator = c.separator;
+    const fs::path export_path = export_dir() / "linhas.txt";
+    testing::WriteFile(export_path, c.line);
+    const auto before = Snapshot(root());
+    ImportError failure = Load(c.stage, export_path.string());
+    std::vector<ImportError> problems = Verify(c.stage, export_path.string());
+    EXPECT_TRUE(Snapshot(root()) == before);
+    EXPECT_EQ(std::string(failure.what()), c.message);
+    EXPECT_EQ(failure.line(), 1u);
+    EXPECT_EQ(failure.field(), c.field);
+    EXPECT_EQ(failure.file_text(), c.file_text);
+    EXPECT_EQ(failure.other_separator(), c.other_separator);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(std::string(problems[0].what()), c.message);
+    EXPECT_EQ(problems[0].line(), 1u);
+    EXPECT_EQ(problems[0].field(), c.field);
+    EXPECT_EQ(problems[0].file_text(), c.file_text);
+    EXPECT_EQ(problems[0].other_separator(), c.other_separator);
+  }
+}
+
+TEST(LineFailureTest, MessagesKeepEveryByteAndSystemFailuresNameNoLine) {
+  // A NUL byte handed to a date field: the message goes on past it.
+  TableError refused(std::string("''1\0/01/2000'' is not a valid date", 34));
+  EXPECT_STREQ(refused.what(), "''1\\0/01/2000'' is not a valid date");
+  ImportError wrapped(std::string("a\0b", 3), "f.txt", 3, "campo");
+  EXPECT_STREQ(wrapped.what(), "a\\0b");
+
+  Table closed("ibdSindicat", nullptr, {});
+  ImportError disk = LineFailure(IoError("Error writing t.dbf: No space left on device"),
+                                 "f.txt", 12, "001X", UnionLayout(), "desc_sid", closed);
+  EXPECT_EQ(disk.line(), 0u);
+  EXPECT_EQ(disk.field(), "");
+  ImportError memory =
+      LineFailure(std::bad_alloc(), "f.txt", 12, "001X", UnionLayout(), "desc_sid", closed);
+  EXPECT_EQ(memory.line(), 0u);
+  EXPECT_EQ(std::string(memory.what()), SystemMessage(OutOfMemoryError()));
+  ImportError field = LineFailure(TableError("refused"), "f.txt", 12, "001X", UnionLayout(),
+                                  "desc_sid", closed);
+  EXPECT_EQ(field.line(), 12u);
+  EXPECT_EQ(field.field(), "desc_sid");
+}
+
+TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
+  std::string lines;
+  for (int i = 0; i < 20000; i++) lines += "001SINDICATO " + std::to_string(i) + "\r\n";
+  const fs::path export_path = export_dir() / "sindicatos.txt";
+  testing::WriteFile(export_path, lines);
+  const auto before = Snapshot(root());
+  bool changed = false;
+  try {
+    LoadStage(Stages()[kUnions], export_path.string(), settings_, [&](const StageProgress&) {
+      if (changed) return;
+      changed = true;
+#ifndef _WIN32
+      fs::resize_file(export_path, lines.size() / 2);  // another program cuts it short
+#else
+      std::ofstream out(export_path, std::ios::binary | std::ios::app);
+      EXPECT_FALSE(out.is_open()) << "the export file could be written while it was read";
+#endif
+    });
+#ifndef _WIN32
+    ADD_FAILURE() << "loaded a file that changed";
+#endif
+  } catch (const ImportError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("The file changed while it was being read"))
+        << e.what();
+    EXPECT_EQ(e.line(), 0u);
+    testing::WriteFile(export_path, lines);
+    auto after = Snapshot(root());
+    EXPECT_TRUE(after == before) << "the table changed";
+  }
+  EXPECT_TRUE(changed);
+}
+
+// What makes a file look like the wrong kind of file: warned of by the check, which still
+// passes the file when every line fits.
+TEST_F(ImportDamageTest, CheckWarnsOfFilesThatLookWrong) {
+  using Kind = FileWarning::Kind;
+  const std::string union_line = "001" + std::string(50, 'U') + "\r\n";  // 53 characters
+  const std::string section_line = "001" + std::string(53, 'S') + "\r\n";  // 56: a section's
+  struct WarnCase {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<Kind, uint64_t>> want;  // kind and first line
+  };
+  const WarnCase cases[] = {
+      {"sample file", "sindicatos.txt",
+       testing::ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt"), {}},
+      {"accents written as UTF-8", "u.txt",
+       union_line + "002SINDICATO DOS METAL\xC3\x9aRGICOS\r\n", {{Kind::kUtf8, 2}}},
+      // The mark's three bytes also make the line as long as a section's.
+      {"UTF-8 mark", "u.txt", "\xEF\xBB\xBF" + union_line,
+       {{Kind::kUtf8, 1}, {Kind::kOtherLayout, 1}}},
+      {"one-byte accents are no warning", "u.txt", "002METAL\xDARGICOS\r\n", {}},
+      {"lines of another stage", "u.txt", section_line + section_line,
+       {{Kind::kOtherLayout, 1}}},
+      {"last line cut short", "u.txt", union_line + union_line + "003SIND",
+       {{Kind::kLastLineShort, 3}}},
+      {"a table given as export file", "sindicat-copia.dbf",
+       testing::ReadFile(export_dir() / "sindicat.dbf"), {{Kind::kTableFile, 0}}},
+  };
+  for (const WarnCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = export_dir() / c.name;
+    testing::WriteFile(path, c.bytes);
+    std::vector<FileWarning> warnings;
+    uint64_t bad = VerifyExportFile(
+        Stages()[kUnions], path.string(), settings_, [](const ImportError&) {}, nullptr,
+        [&](const FileWarning& w) { warnings.push_back(w); });
+    EXPECT_EQ(bad, 0u) << "a warning is no problem";
+    std::vector<std::pair<Kind, uint64_t>> got;
+    for (const FileWarning& w : warnings) {
+      EXPECT_EQ(w.path, path.string());
+      got.push_back({w.kind, w.line});
+      if (w.kind == Kind::kOtherLayout) {
+        EXPECT_EQ(w.other, &Stages()[1]);
+      }
+    }
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 }  // namespace
