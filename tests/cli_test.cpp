@@ -11,6 +11,7 @@
 
 #ifndef _WIN32
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace importador {
@@ -177,6 +178,102 @@ TEST_F(CliTest, ShowDecodesTheTable) {
   EXPECT_TRUE(Contains(r.out, "Registros: 3")) << r.out;
   EXPECT_TRUE(Contains(r.out, "\"SINDICATO DOS EMPREGADOS NO COMÉRCIO")) << r.out;
 }
+
+TEST_F(CliTest, RefusedSalaryShowsTheFileAndTheSeparatorOption) {
+  std::string lines = testing::ReadFile(Path("export/funcionarios.txt"));
+  const std::string where = Path("export/funcionarios.txt") + ", linha 1, campo sal_cont: ";
+  const std::string message =
+      "'   1500,00' is not a valid floating point value for field 'SAL_CONT' (no arquivo: "
+      "'0001500.00')";
+  lines.replace(97, 10, "0001500.00");
+  testing::WriteFile(Path("export/funcionarios.txt"), lines.substr(0, 186));
+  const std::vector<std::string> args = {"--funcionarios", Path("export/funcionarios.txt"),
+                                         "--separador-decimal", "."};
+  const std::string hint =
+      "; lido com o separador decimal ',' o valor seria aceito: se for esse o separador do "
+      "arquivo, use --separador-decimal ,";
+  Result r = Run(args);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "importador-cli: " + where + message + hint + "\n");
+  std::vector<std::string> verify = args;
+  verify.push_back("--verificar");
+  r = Run(verify);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(Contains(r.out, where + message + hint + "\n")) << r.out;
+}
+
+TEST_F(CliTest, VerifyWarnsWithoutFailing) {
+  const std::string path = Path("export/sindicatos.txt");
+  testing::WriteFile(path, "001" + std::string(53, 'S') + "\r\n002SIND");
+  Result r = Run({"--verificar", "--sindicatos", path});
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "aviso: " + path + ", linha 1: 1 linha(s) com 56 caracteres, o "
+                                                 "tamanho do layout de secao.dbf (este tem 53)"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, "aviso: " + path + ", linha 2: a última linha não tem fim de "
+                                                 "linha e tem só 7 de 53 caracteres"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, path + ": sem problemas")) << r.out;
+}
+
+#ifndef _WIN32
+// Another user's view of the files: as root every file can be written, so the tool is run as
+// the unprivileged user "nobody" there.
+TEST_F(CliTest, ReadOnlyTableAndFolderAreExplained) {
+  std::string prefix;
+  if (geteuid() == 0) prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  const std::string dir = Path("export");
+  const std::string path = Path("export/sindicatos.txt");
+  const std::string table = Path("export/sindicat.dbf");
+  // A copy the other user can surely run, whatever folder the build lies in.
+  const std::string cli = dir_ / "importador-cli";
+  fs::copy_file(IMPORTADOR_CLI, cli);
+  fs::permissions(cli, fs::perms::all);
+  auto run = [&](bool verify) {
+    std::string out = dir_ / "out.txt";
+    std::string command = prefix + "\"" + cli + "\" " +
+                          (verify ? "--verificar " : "") + "--sindicatos \"" + path +
+                          "\" > \"" + out + "\" 2>&1";
+    int status = std::system(command.c_str());
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                          testing::ReadFile(out));
+  };
+  fs::permissions(dir_.path(), fs::perms::all);
+  fs::permissions(root(), fs::perms::all);
+  fs::permissions(dir, fs::perms::all);
+  for (const auto& e : fs::directory_iterator(dir)) fs::permissions(e.path(), fs::perms::all);
+
+  fs::permissions(table, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string before = testing::ReadFile(table);
+  const std::string read_only =
+      "Unable to open table: " + table + " (the file is read-only)";
+  for (bool verify : {false, true}) {
+    auto [code, text] = run(verify);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_TRUE(Contains(text, path + ": " + read_only)) << text;
+  }
+
+  fs::permissions(table, fs::perms::all);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  if (geteuid() != 0) {
+    // The owner may still write the folder; take the right from the owner too.
+    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+  }
+  const std::string no_new_files =
+      "Unable to write the new contents of " + table + ": they are written first to " + table +
+      ".novo, beside the table, and the folder " + dir +
+      " does not allow new files to be created (Permission denied). Nothing was changed.";
+  for (bool verify : {false, true}) {
+    auto [code, text] = run(verify);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_TRUE(Contains(text, path + ": " + no_new_files)) << text;
+  }
+  fs::permissions(dir, fs::perms::all);
+  EXPECT_EQ(testing::ReadFile(table), before);
+  EXPECT_FALSE(fs::exists(table + ".novo"));
+}
+#endif
 
 }  // namespace
 }  // namespace importador
