@@ -1,7 +1,8 @@
-#!/bin/sh
+#!/bin/bash
 # Builds the libFuzzer targets with clang into $FUZZ_BUILD (default /tmp/importador-fuzz/build).
+#   fuzz/build.sh [target...]      (default: all)
 # Installs clang and its fuzzer runtime from Debian when they are missing.
-set -eu
+set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${FUZZ_BUILD:-/tmp/importador-fuzz/build}
 
@@ -16,4 +17,6 @@ if ! command -v clang++ >/dev/null 2>&1 || ! can_link_fuzzer; then
 fi
 
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j"${JOBS:-$(nproc)}" "${targets[@]}"

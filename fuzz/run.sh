@@ -1,6 +1,6 @@
 #!/bin/bash
 # Runs the fuzz targets one after the other, each for $FUZZ_SECONDS (default 150) seconds.
-#   fuzz/run.sh [target...]      (default: all four)
+#   fuzz/run.sh [target...]      (default: all five)
 # Corpora grow in $FUZZ_WORK/corpus/<target> (default /tmp/importador-fuzz), seeded from the
 # test fixtures; inputs that crash are saved in $FUZZ_WORK/artifacts.
 set -euo pipefail
@@ -10,9 +10,9 @@ work=${FUZZ_WORK:-/tmp/importador-fuzz}
 build=${FUZZ_BUILD:-$work/build}
 seconds=${FUZZ_SECONDS:-150}
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_table_open fuzz_expr fuzz_field_text fuzz_export_reader)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_table_open fuzz_expr fuzz_field_text fuzz_export_reader fuzz_import)
 
-FUZZ_BUILD=$build "$here/build.sh" >/dev/null
+FUZZ_BUILD=$build "$here/build.sh" "${targets[@]}" >/dev/null
 
 seed_tables() {
   local out=$1 n=0 dbf base
@@ -57,6 +57,55 @@ seed_export_files() {
   printf '\000a\r\nb\rc\n\032tail' >"$out/export-$((n += 1))"
 }
 
+# A stage byte, a separator byte, the stage's table with its companions, and export lines:
+# the fixtures, the tables other programs write, and files that are not what they seem.
+seed_imports() {
+  local out=$1 n=0 stage table sep memo cdx txt
+  local tables=(ponto-loaded/export/funciona ponto/FOLHA/FIRMA1/secao ponto/FOLHA/FIRMA1/FUNCAO
+                ponto-loaded/export/sindicat)
+  local exports=(funcionarios secoes funcoes sindicatos)
+  for stage in 0 1 2 3; do
+    table=$fixtures/${tables[$stage]}
+    txt=$fixtures/ponto-export/${exports[$stage]}.txt
+    for sep in 0 1; do
+      {
+        printf "\\$(printf '%03o' "$stage")\\$(printf '%03o' "$sep")"
+        cat "$table.dbf"
+        memo=$table.fpt
+        [ -f "$memo" ] && { printf '#FPT#'; cat "$memo"; }
+        cdx=$table.cdx
+        [ -f "$cdx" ] && { printf '#CDX#'; cat "$cdx"; }
+        printf '#TXT#'
+        head -c 1200 "$txt"
+      } >"$out/import-$((n += 1))"
+    done
+  done
+  # Memo fields in tables that announce no memo file (dBASE III; Visual FoxPro, flag clear),
+  # a text file as table, a line without line end far past any layout.
+  python3 - "$out" <<'PY'
+import struct, sys
+out = sys.argv[1]
+def table(version, memo_len):
+    vfp = version == 0x30
+    fields = [(b"CODIGO_SID", b"C", 3), (b"DESC_SID", b"M", memo_len)]
+    header = 32 + 32 * len(fields) + 1 + (263 if vfp else 0)
+    h = struct.pack("<BBBBIHH16xBB2x", version, 124, 1, 1, 0, header, 1 + 3 + memo_len, 0, 3)
+    off = 1
+    for name, kind, width in fields:
+        h += name.ljust(11, b"\0") + kind + struct.pack("<I", off if vfp else 0) + bytes([width]) + bytes(15)
+        off += width
+    return (h + b"\r").ljust(header, b"\0") + b"\x1a"
+seeds = {
+    "import-memo-dbase3": b"\x03\x01" + table(0x03, 10) + b"#TXT#001X\n",
+    "import-memo-vfp": b"\x03\x00" + table(0x30, 4) + b"#TXT#001X\r\n002Y",
+    "import-text-table": b"\x03\x01CODIGO;NOME\r\n001;X\r\n#TXT#001X\n",
+    "import-long-line": b"\x03\x01" + table(0x03, 10) + b"#TXT#" + b"A" * 5000,
+}
+for name, data in seeds.items():
+    open(f"{out}/{name}", "wb").write(data)
+PY
+}
+
 mkdir -p "$work/artifacts"
 failed=()
 for target in "${targets[@]}"; do
@@ -68,11 +117,12 @@ for target in "${targets[@]}"; do
       fuzz_expr) seed_expressions "$corpus" ;;
       fuzz_field_text) seed_field_texts "$corpus" ;;
       fuzz_export_reader) seed_export_files "$corpus" ;;
+      fuzz_import) seed_imports "$corpus" ;;
     esac
   fi
   dict=()
   case $target in
-    fuzz_table_open) dict=(-dict="$here/table.dict") ;;
+    fuzz_table_open | fuzz_import) dict=(-dict="$here/table.dict") ;;
     fuzz_expr) dict=(-dict="$here/expr.dict") ;;
   esac
   echo "== $target: $seconds s"
