@@ -67,7 +67,8 @@ std::string Read(const fs::path& path) {
 
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = Read(e.path());
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = Read(e.path());
   return files;
 }
 
@@ -153,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t problems = importador::VerifyExportFile(
       stage, export_path, settings,
       [&](const ImportError& e) {
-        if (first_problem.empty()) first_problem = std::string(e.what()) + "@" + std::to_string(e.line());
+        if (first_problem.empty())
+          first_problem = std::string(e.what()) + "@" + std::to_string(e.line());
       },
       nullptr, [](const importador::FileWarning&) {});
   if (Snapshot(dir) != before) std::abort();  // the check changed something

@@ -27,8 +27,7 @@ bool IsSystemFailure(const std::exception& e) {
 }
 
 std::string MessageOf(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
-    return SystemMessage(OutOfMemoryError());
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return SystemMessage(OutOfMemoryError());
   return e.what();
 }
 

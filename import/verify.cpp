@@ -28,7 +28,10 @@ bool LooksUtf8(std::string_view text) {
       i++;
       continue;
     }
-    size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+               : c >= 0xE0 && c <= 0xEF ? 3
+               : c >= 0xF0 && c <= 0xF4 ? 4
+                                        : 0;
     if (n == 0 || i + n > text.size()) return false;
     for (size_t k = 1; k < n; k++)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -203,8 +206,8 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
           table.CheckRecord();  // what writing the record would refuse
         } catch (const std::exception& e) {
           const char* field = table.OutOfBoundsField();
-          report(LineFailure(e, export_path, number, text, layout,
-                             field != nullptr ? field : "", table));
+          report(LineFailure(e, export_path, number, text, layout, field != nullptr ? field : "",
+                             table));
           bad = true;
         }
       }

@@ -10,6 +10,7 @@ PACKAGES=(
   wine wine64
   python3 python3-dbfread python3-dbf libdbd-xbase-perl time
   clang-format util-linux
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -3,7 +3,10 @@
 #   native   build/native   the Linux build, ctest
 #   windows  build/windows  the mingw-w64 build, ctest with each test under Wine
 #   asan     build/asan     the Linux build with AddressSanitizer + UBSan, ctest
-# Usage: bash scripts/test.sh [native] [windows] [asan]      (no argument: all three)
+#   fuzz     build/fuzz     the whole-import fuzz target (fuzz/fuzz_import.cpp) for
+#                           $FUZZ_SECONDS (default 60) seconds from its seeds; longer runs of
+#                           every target: fuzz/run.sh
+# Usage: bash scripts/test.sh [native] [windows] [asan] [fuzz]      (no argument: all four)
 # Environment: JOBS (parallel jobs, default 2), CTEST_ARGS (extra ctest arguments, e.g. "-R Cdx"),
 #              WINEPREFIX (default $HOME/.wine-importador).
 # Ends with one line "Total: N passed, N failed" and exits non-zero if any part failed.
@@ -16,7 +19,7 @@ read -r -a EXTRA_CTEST <<<"${CTEST_ARGS:-}"
 bash "$ROOT/scripts/setup.sh" || { echo "test.sh: setup failed"; echo "Total: 0 passed, 1 failed"; exit 1; }
 
 phases=("$@")
-((${#phases[@]})) || phases=(native windows asan)
+((${#phases[@]})) || phases=(native windows asan fuzz)
 
 total_passed=0
 total_failed=0
@@ -99,6 +102,24 @@ run_phase() {
   return 0
 }
 
+# The fuzz target counts as one test: it passes when a bounded run finds nothing.
+run_fuzz() {
+  local dir=$ROOT/build/fuzz start=$SECONDS log=$ROOT/build/fuzz/run.log
+  mkdir -p "$dir"
+  echo "==> [fuzz] build + ${FUZZ_SECONDS:-60} s of fuzz_import ($dir)"
+  if FUZZ_WORK=$dir FUZZ_SECONDS=${FUZZ_SECONDS:-60} JOBS=$JOBS \
+      bash "$ROOT/fuzz/run.sh" fuzz_import >"$log" 2>&1; then
+    report+=("fuzz: 1 passed, 0 failed ($((SECONDS - start)) s)")
+    total_passed=$((total_passed + 1))
+    return 0
+  fi
+  tail -n 40 "$log"
+  echo "==> [fuzz] FAILED (log: $log, inputs: $dir/artifacts)"
+  report+=("fuzz: 0 passed, 1 failed ($((SECONDS - start)) s)")
+  total_failed=$((total_failed + 1))
+  return 1
+}
+
 export WINEPREFIX=${WINEPREFIX:-${HOME:-/root}/.wine-importador}
 export WINEDEBUG=${WINEDEBUG:--all}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1}
@@ -114,8 +135,10 @@ for phase in "${phases[@]}"; do
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" || status=1 ;;
     asan)
       run_phase asan "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DIMPORTADOR_SANITIZE=ON || status=1 ;;
+    fuzz)
+      run_fuzz || status=1 ;;
     *)
-      echo "test.sh: unknown part '$phase' (native, windows, asan)"; status=1 ;;
+      echo "test.sh: unknown part '$phase' (native, windows, asan, fuzz)"; status=1 ;;
   esac
 done
 

@@ -29,8 +29,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 
-std::string U16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string U32(uint32_t v) { return U16(static_cast<uint16_t>(v)) + U16(v >> 16); }
+std::string U16(uint16_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string U32(uint32_t v) {
+  return U16(static_cast<uint16_t>(v)) + U16(v >> 16);
+}
 
 struct FieldSpec {
   const char* name;
@@ -73,7 +77,8 @@ std::string MakeTable(uint8_t version, uint8_t flags, const std::vector<FieldSpe
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = testing::ReadFile(e.path());
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), dir).generic_string()] = testing::ReadFile(e.path());
   return files;
 }
 
@@ -101,7 +106,9 @@ struct Case {
 };
 
 // Offset of byte `at` of field descriptor `field` in a .dbf header.
-size_t Descriptor(int field, int at) { return static_cast<size_t>(32 + 32 * field + at); }
+size_t Descriptor(int field, int at) {
+  return static_cast<size_t>(32 + 32 * field + at);
+}
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
@@ -126,8 +133,9 @@ const std::vector<Case>& Cases() {
          testing::WriteFile(d / "sindicat.fpt", std::string(512, '\0'));  // not announced
        },
        true, "(field DESC_SID is a memo field"},
-      {"header cut short", kUnions, [](const fs::path& d, const fs::path&) { Cut(d / "sindicat.dbf", 40); },
-       true, "(header longer than the file)"},
+      {"header cut short", kUnions,
+       [](const fs::path& d, const fs::path&) { Cut(d / "sindicat.dbf", 40); }, true,
+       "(header longer than the file)"},
       {"record count beyond the file", kUnions,
        [](const fs::path& d, const fs::path&) { Patch(d / "sindicat.dbf", 4, U32(9)); }, true,
        "(fewer records in the file than its header counts)"},
@@ -142,8 +150,9 @@ const std::vector<Case>& Cases() {
       {"index page outside the file", kUnions,
        [](const fs::path& d, const fs::path&) { Patch(d / "sindicat.cdx", 0, U32(0x7F000000)); },
        true, "lies beyond the end of the file"},
-      {"index missing", kUnions, [](const fs::path& d, const fs::path&) { fs::remove(d / "sindicat.cdx"); },
-       true, "sindicat.cdx: does not exist)"},
+      {"index missing", kUnions,
+       [](const fs::path& d, const fs::path&) { fs::remove(d / "sindicat.cdx"); }, true,
+       "sindicat.cdx: does not exist)"},
       {"memo file shorter than its header", kEmployees,
        [](const fs::path& d, const fs::path&) { Cut(d / "funciona.fpt", 100); }, true,
        "funciona.fpt (shorter than its header says))"},
@@ -155,9 +164,8 @@ const std::vector<Case>& Cases() {
          for (const char* f : {"sindicat.dbf", "sindicat.cdx"}) fs::remove(d / f);
        },
        false, "Table, file or directory does not exist.\rFile: "},
-      {"export file missing", kUnions,
-       [](const fs::path&, const fs::path& e) { fs::remove(e); }, false,
-       "The specified file was not found"},
+      {"export file missing", kUnions, [](const fs::path&, const fs::path& e) { fs::remove(e); },
+       false, "The specified file was not found"},
       {"export file is a folder", kUnions,
        [](const fs::path&, const fs::path& e) {
          fs::remove(e);
@@ -219,8 +227,7 @@ TEST_F(ImportDamageTest, RefusedAlikeByImportAndCheckWithFilesUntouched) {
     testing::WriteFile(export_path, c.stage == kEmployees ? first_employee : "001X\n");
     c.damage(export_dir(), export_path);
     const auto before = Snapshot(root());
-    const std::string table =
-        AbsolutePath((export_dir() / Stages()[c.stage].table_file).string());
+    const std::string table = AbsolutePath((export_dir() / Stages()[c.stage].table_file).string());
 
     ImportError failure = Load(c.stage, export_path.string());
     std::string message = failure.what();
@@ -252,9 +259,8 @@ TEST_F(ImportDamageTest, TableInUseIsNamedAsSuch) {
   const auto before = Snapshot(root());
 
   ImportError failure = Load(kUnions, export_path.string());
-  EXPECT_EQ(std::string(failure.what()),
-            "Unable to open table: " + AbsolutePath(other.TableName) +
-                " (it is in use by another program)");
+  EXPECT_EQ(std::string(failure.what()), "Unable to open table: " + AbsolutePath(other.TableName) +
+                                             " (it is in use by another program)");
   std::vector<ImportError> problems = Verify(kUnions, export_path.string());
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(std::string(problems[0].what()), failure.what());
@@ -277,7 +283,10 @@ TEST_F(ImportDamageTest, RefusedLineReportedAlike) {
     char other_separator;
   };
   std::string salary_point = sample, nul_in_date = sample;
-  nul_in_date.replace(56, 8, std::string("1\0" "031998", 8));
+  nul_in_date.replace(56, 8,
+                      std::string("1\0"
+                                  "031998",
+                                  8));
   salary_point.replace(97, 10, "0001500.00");
   std::string salary_zeros = sample;
   salary_zeros.replace(97, 10, "0000000000");
@@ -288,8 +297,8 @@ TEST_F(ImportDamageTest, RefusedLineReportedAlike) {
       {"salary refused with either separator", kEmployees, salary_zeros, ',',
        "'          ' is not a valid floating point value for field 'SAL_CONT'", "sal_cont",
        "0000000000", 0},
-      {"NUL byte in a date", kEmployees, nul_in_date, ',',
-       "''1\\0/03/1998'' is not a valid date", "dt_adm_fun", "", 0},
+      {"NUL byte in a date", kEmployees, nul_in_date, ',', "''1\\0/03/1998'' is not a valid date",
+       "dt_adm_fun", "", 0},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,16 +331,16 @@ TEST(LineFailureTest, MessagesKeepEveryByteAndSystemFailuresNameNoLine) {
   EXPECT_STREQ(wrapped.what(), "a\\0b");
 
   Table closed("ibdSindicat", nullptr, {});
-  ImportError disk = LineFailure(IoError("Error writing t.dbf: No space left on device"),
-                                 "f.txt", 12, "001X", UnionLayout(), "desc_sid", closed);
+  ImportError disk = LineFailure(IoError("Error writing t.dbf: No space left on device"), "f.txt",
+                                 12, "001X", UnionLayout(), "desc_sid", closed);
   EXPECT_EQ(disk.line(), 0u);
   EXPECT_EQ(disk.field(), "");
   ImportError memory =
       LineFailure(std::bad_alloc(), "f.txt", 12, "001X", UnionLayout(), "desc_sid", closed);
   EXPECT_EQ(memory.line(), 0u);
   EXPECT_EQ(std::string(memory.what()), SystemMessage(OutOfMemoryError()));
-  ImportError field = LineFailure(TableError("refused"), "f.txt", 12, "001X", UnionLayout(),
-                                  "desc_sid", closed);
+  ImportError field =
+      LineFailure(TableError("refused"), "f.txt", 12, "001X", UnionLayout(), "desc_sid", closed);
   EXPECT_EQ(field.line(), 12u);
   EXPECT_EQ(field.field(), "desc_sid");
 }
@@ -372,7 +381,7 @@ TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
 // passes the file when every line fits.
 TEST_F(ImportDamageTest, CheckWarnsOfFilesThatLookWrong) {
   using Kind = FileWarning::Kind;
-  const std::string union_line = "001" + std::string(50, 'U') + "\r\n";  // 53 characters
+  const std::string union_line = "001" + std::string(50, 'U') + "\r\n";    // 53 characters
   const std::string section_line = "001" + std::string(53, 'S') + "\r\n";  // 56: a section's
   struct WarnCase {
     const char* what;
@@ -381,20 +390,29 @@ TEST_F(ImportDamageTest, CheckWarnsOfFilesThatLookWrong) {
     std::vector<std::pair<Kind, uint64_t>> want;  // kind and first line
   };
   const WarnCase cases[] = {
-      {"sample file", "sindicatos.txt",
-       testing::ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt"), {}},
-      {"accents written as UTF-8", "u.txt",
-       union_line + "002SINDICATO DOS METAL\xC3\x9aRGICOS\r\n", {{Kind::kUtf8, 2}}},
+      {"sample file",
+       "sindicatos.txt",
+       testing::ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt"),
+       {}},
+      {"accents written as UTF-8",
+       "u.txt",
+       union_line + "002SINDICATO DOS METAL\xC3\x9aRGICOS\r\n",
+       {{Kind::kUtf8, 2}}},
       // The mark's three bytes also make the line as long as a section's.
-      {"UTF-8 mark", "u.txt", "\xEF\xBB\xBF" + union_line,
+      {"UTF-8 mark",
+       "u.txt",
+       "\xEF\xBB\xBF" + union_line,
        {{Kind::kUtf8, 1}, {Kind::kOtherLayout, 1}}},
       {"one-byte accents are no warning", "u.txt", "002METAL\xDARGICOS\r\n", {}},
-      {"lines of another stage", "u.txt", section_line + section_line,
-       {{Kind::kOtherLayout, 1}}},
-      {"last line cut short", "u.txt", union_line + union_line + "003SIND",
+      {"lines of another stage", "u.txt", section_line + section_line, {{Kind::kOtherLayout, 1}}},
+      {"last line cut short",
+       "u.txt",
+       union_line + union_line + "003SIND",
        {{Kind::kLastLineShort, 3}}},
-      {"a table given as export file", "sindicat-copia.dbf",
-       testing::ReadFile(export_dir() / "sindicat.dbf"), {{Kind::kTableFile, 0}}},
+      {"a table given as export file",
+       "sindicat-copia.dbf",
+       testing::ReadFile(export_dir() / "sindicat.dbf"),
+       {{Kind::kTableFile, 0}}},
   };
   for (const WarnCase& c : cases) {
     SCOPED_TRACE(c.what);
