@@ -53,6 +53,7 @@ bool BatchUi::ChooseExportFile(const Stage& stage, std::string* path) {
   size_t index = static_cast<size_t>(&stage - Stages().data());
   if (export_files_[index].empty()) {
     std::printf("%s: nenhum arquivo informado; tabela não alterada\n", stage.table_file);
+    std::fflush(stdout);  // each stage's line is out before the next stage starts
     return false;
   }
   *path = export_files_[index];
