@@ -190,16 +190,16 @@ TEST_F(ExportReaderTest, FileChangedWhileReadIsRefused) {
   }
 #else
   // Opened without write sharing, the file cannot be written while it is read.
-  std::string path = Write(text);
-  std::string message = ReadAcrossAChange(path, [&] {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
+  const std::string locked = Write(text);
+  std::string message = ReadAcrossAChange(locked, [&] {
+    std::ofstream out(locked, std::ios::binary | std::ios::app);
     EXPECT_FALSE(out.is_open()) << "another program could write the file while it was read";
   });
   EXPECT_EQ(message, "");
 #endif
   // Unchanged, it reads to the end without complaint.
-  std::string path = Write(text);
-  EXPECT_EQ(ReadAcrossAChange(path, [] {}), "");
+  const std::string unchanged = Write(text);
+  EXPECT_EQ(ReadAcrossAChange(unchanged, [] {}), "");
 }
 
 TEST_F(ExportReaderTest, MissingFileIsNotFound) {
