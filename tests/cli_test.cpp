@@ -41,7 +41,10 @@ class CliTest : public ::testing::Test {
   }
 
   fs::path root() const { return dir_.path() / "ponto"; }
-  std::string Path(const std::string& relative) const { return (root() / relative).string(); }
+  // In the system's own spelling, as messages show paths.
+  std::string Path(const std::string& relative) const {
+    return (root() / relative).make_preferred().string();
+  }
 
   Result Run(const std::vector<std::string>& args) {
     std::string out = dir_ / "out.txt", err = dir_ / "err.txt";

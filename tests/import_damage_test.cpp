@@ -252,11 +252,12 @@ TEST_F(ImportDamageTest, RefusedAlikeByImportAndCheckWithFilesUntouched) {
 TEST_F(ImportDamageTest, TableInUseIsNamedAsSuch) {
   const fs::path export_path = export_dir() / "linhas.txt";
   testing::WriteFile(export_path, "001X\n");
+  // Read before the other program takes the table: Windows lets nobody read it then.
+  const auto before = Snapshot(root());
   Table other("outro", nullptr, {});
   other.TableName = (export_dir() / "sindicat.dbf").string();
   other.Exclusive = true;
   other.Open();
-  const auto before = Snapshot(root());
 
   ImportError failure = Load(kUnions, export_path.string());
   EXPECT_EQ(std::string(failure.what()), "Unable to open table: " + AbsolutePath(other.TableName) +
@@ -264,6 +265,7 @@ TEST_F(ImportDamageTest, TableInUseIsNamedAsSuch) {
   std::vector<ImportError> problems = Verify(kUnions, export_path.string());
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(std::string(problems[0].what()), failure.what());
+  other.Close();
   EXPECT_TRUE(Snapshot(root()) == before);
 }
 
