@@ -39,7 +39,11 @@ int Verify(const CliOptions& options, const ImportSettings& settings) {
           progress.Clear();
           std::printf("%s\n", DescribeError(e).c_str());
         },
-        [&](const StageProgress& p) { progress.Update(p); });
+        [&](const StageProgress& p) { progress.Update(p); },
+        [&](const std::string& note) {
+          progress.Clear();
+          std::printf("Aviso: %s\n", note.c_str());
+        });
     progress.Clear();
     if (bad == 0) std::printf("%s: sem problemas\n", path.c_str());
     problems += bad;
@@ -88,6 +92,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace importador
 
 int main(int argc, char** argv) {
+  importador::RemoveStagedFilesOnInterrupt();
   importador::PrepareConsole();
   try {
     return importador::Run(importador::CommandLineArguments(argc, argv));

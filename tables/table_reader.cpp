@@ -6,6 +6,7 @@
 
 #include "tables/error.h"
 #include "tables/expr.h"
+#include "tables/file_swap.h"
 #include "tables/table.h"
 
 namespace importador {
@@ -36,6 +37,7 @@ TableReader::TableReader(const std::string& path) {
       throw TableError("Table, file or directory does not exist.\rFile: " + AbsolutePath(path));
     throw TableError("Unable to open table: " + AbsolutePath(path));
   }
+  swap_note_ = InspectSwap(JournalOf(path), AbsolutePath(path)).note;
   uint64_t size = dbf_->Size();
   std::string head(std::min<uint64_t>(size, kMaxHeaderBytes), '\0');
   head.resize(dbf_->ReadAt(0, head.data(), head.size()));
