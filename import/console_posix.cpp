@@ -31,7 +31,8 @@ void RemoveStagedFilesOnInterrupt() {
     int sig = 0;
     while (sigwait(&set, &sig) != 0) {
     }
-    const char text[] = "importador-cli: interrompido; a tabela da etapa em curso fica como estava\n";
+    const char text[] =
+        "importador-cli: interrompido; a tabela da etapa em curso fica como estava\n";
     if (write(STDERR_FILENO, text, sizeof text - 1) < 0) {
       // Nothing more to do about it: the files are removed all the same.
     }

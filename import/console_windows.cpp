@@ -58,6 +58,8 @@ bool StderrIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
 }
 
-void RemoveStagedFilesOnInterrupt() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+void RemoveStagedFilesOnInterrupt() {
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
 
 }  // namespace importador

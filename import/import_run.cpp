@@ -114,7 +114,8 @@ void RefuseWorkFileAsExport(const Table& table, const std::string& export_path) 
     if (SameFile(path, export_path))
       throw ImportError("The export file " + AbsolutePath(export_path) +
                             " has the name of a file that the import writes or removes beside "
-                            "the table " + AbsolutePath(dbf) +
+                            "the table " +
+                            AbsolutePath(dbf) +
                             "; rename or move it and choose it again. Nothing was changed",
                         export_path, 0, "");
   }

@@ -37,7 +37,8 @@ class File {
 
   virtual ~File() = default;
   // Each throws TableError naming the file on a system failure, except where noted.
-  virtual size_t ReadAt(uint64_t offset, void* buf, size_t n) = 0;  // returns bytes read (short at end)
+  virtual size_t ReadAt(uint64_t offset, void* buf,
+                        size_t n) = 0;  // returns bytes read (short at end)
   virtual void WriteAt(uint64_t offset, const void* buf, size_t n) = 0;
   virtual uint64_t Size() = 0;
   // The time of the last change, in the system's own units: only compared for equality.

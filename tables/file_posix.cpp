@@ -33,15 +33,25 @@ FileStatus StatusFromErrno(int err) {
   s.system_error = err;
   switch (err) {
     case ENOENT:
-    case ENOTDIR: s.code = FileStatus::kNotFound; break;
+    case ENOTDIR:
+      s.code = FileStatus::kNotFound;
+      break;
     case EACCES:
     case EPERM:
-    case EROFS: s.code = FileStatus::kAccessDenied; break;
-    case EWOULDBLOCK: s.code = FileStatus::kInUse; break;
+    case EROFS:
+      s.code = FileStatus::kAccessDenied;
+      break;
+    case EWOULDBLOCK:
+      s.code = FileStatus::kInUse;
+      break;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: s.code = FileStatus::kNoSpace; break;
-    default: s.code = FileStatus::kOther; break;
+    case EFBIG:
+      s.code = FileStatus::kNoSpace;
+      break;
+    default:
+      s.code = FileStatus::kOther;
+      break;
   }
   return s;
 }
@@ -110,7 +120,9 @@ class PosixFile : public File {
   }
 #endif
 
-  const std::string& path() const override { return path_; }
+  const std::string& path() const override {
+    return path_;
+  }
 
  private:
   int fd_;
@@ -160,39 +172,45 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::kReadShared:
-    case Mode::kPeek: flags |= O_RDONLY; break;
+    case Mode::kPeek:
+      flags |= O_RDONLY;
+      break;
     case Mode::kReadWrite:
-    case Mode::kExclusive: flags |= O_RDWR; break;
-    case Mode::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::kExclusive:
+      flags |= O_RDWR;
+      break;
+    case Mode::kCreateExclusive:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
   }
   // Another program's swap may rename a new file over `path` between our open and our lock;
   // the file then locked is no longer the table. Open the new one, a few times at most.
   for (int attempt = 0;; ++attempt) {
-  int fd = ::open(native.c_str(), flags, 0666);
-  if (fd < 0) {
-    *status = StatusFromErrno(errno);
-    return nullptr;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    *status = StatusFromErrno(EISDIR);
-    return nullptr;
-  }
-  if (!Lock(fd, mode)) {
-    int err = errno;
-    ::close(fd);
-    *status = StatusFromErrno(err);
-    return nullptr;
-  }
-  if (mode != Mode::kReadWrite && mode != Mode::kPeek && !StillNamedBy(fd, native)) {
-    ::close(fd);
-    if (attempt < 20) continue;
-    *status = StatusFromErrno(EWOULDBLOCK);
-    return nullptr;
-  }
-  *status = FileStatus();
-  return std::make_unique<PosixFile>(fd, native);
+    int fd = ::open(native.c_str(), flags, 0666);
+    if (fd < 0) {
+      *status = StatusFromErrno(errno);
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      *status = StatusFromErrno(EISDIR);
+      return nullptr;
+    }
+    if (!Lock(fd, mode)) {
+      int err = errno;
+      ::close(fd);
+      *status = StatusFromErrno(err);
+      return nullptr;
+    }
+    if (mode != Mode::kReadWrite && mode != Mode::kPeek && !StillNamedBy(fd, native)) {
+      ::close(fd);
+      if (attempt < 20) continue;
+      *status = StatusFromErrno(EWOULDBLOCK);
+      return nullptr;
+    }
+    *status = FileStatus();
+    return std::make_unique<PosixFile>(fd, native);
   }
 }
 
@@ -282,6 +300,8 @@ std::string AbsolutePath(const std::string& path) {
   return cwd + (cwd.size() > 0 && cwd.back() == '/' ? "" : "/") + p;
 }
 
-char NativeSeparator() { return '/'; }
+char NativeSeparator() {
+  return '/';
+}
 
 }  // namespace importador

@@ -26,8 +26,8 @@ uint64_t HashBytes(const char* p, size_t n) {
 
 std::string Format(const FileFingerprint& f) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0,
-                f.size, f.modified, f.head_hash);
+  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0, f.size,
+                f.modified, f.head_hash);
   return buf;
 }
 
@@ -43,8 +43,9 @@ bool Parse(const std::string& text, FileFingerprint* f) {
 std::string ReadWhole(const std::string& path) {
   FileStatus st;
   auto f = File::Open(path, File::Mode::kPeek, &st);
-  if (!f) throw TableError("Unable to read " + path + " (system error " +
-                           std::to_string(st.system_error) + ")");
+  if (!f)
+    throw TableError("Unable to read " + path + " (system error " +
+                     std::to_string(st.system_error) + ")");
   std::string s(f->Size(), '\0');
   s.resize(f->ReadAt(0, s.data(), s.size()));
   return s;
@@ -99,8 +100,8 @@ void DropStaged(const std::vector<SwapPair>& pairs) {
 // Where an interrupted swap stands.
 struct Findings {
   bool journal = false;
-  bool any_staged = false;     // some new file not yet in place
-  bool as_recorded = true;     // every file exactly as the journal says
+  bool any_staged = false;            // some new file not yet in place
+  bool as_recorded = true;            // every file exactly as the journal says
   std::vector<std::string> replaced;  // targets already holding their new file
   std::vector<SwapPair> pairs;        // with paths in the journal's directory
 };
@@ -130,8 +131,9 @@ Findings Examine(const std::string& journal) {
 
 std::string PartlyReplaced(const Findings& f) {
   if (f.replaced.empty()) return "";
-  std::string s = " These files of the table had already been replaced by the interrupted "
-                  "import's:";
+  std::string s =
+      " These files of the table had already been replaced by the interrupted "
+      "import's:";
   for (const std::string& p : f.replaced) s += " " + p;
   return s + "; check the table before using it.";
 }
@@ -155,7 +157,8 @@ FileFingerprint FingerprintOf(const std::string& path) {
   auto file = File::Open(path, File::Mode::kPeek, &st);
   if (!file) {
     if (st.code == FileStatus::kNotFound) return FileFingerprint();
-    throw TableError("Unable to open table: " + AbsolutePath(path) + " (in use by another program)");
+    throw TableError("Unable to open table: " + AbsolutePath(path) +
+                     " (in use by another program)");
   }
   return FingerprintOf(file.get());
 }
@@ -225,8 +228,9 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
     ++done;
   }
   SyncDirectory(dir);
-  // A journal left behind is harmless: with no staged file beside it, its swap has ended.
-  if (RemoveFile(journal)) SyncDirectory(dir);
+  // A journal left behind is harmless (with no staged file beside it, its swap has ended),
+  // but one more try keeps the folder tidy.
+  if (RemoveFile(journal) || RemoveFile(journal)) SyncDirectory(dir);
 }
 
 SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {

@@ -41,8 +41,8 @@ FileFingerprint FingerprintOf(File* file);
 FileFingerprint FingerprintOf(const std::string& path);
 
 struct SwapPair {
-  std::string staged;  // the complete new file
-  std::string target;  // the file it replaces
+  std::string staged;        // the complete new file
+  std::string target;        // the file it replaces
   FileFingerprint old_file;  // the target before the swap
   FileFingerprint new_file;  // the staged file, synced
 };

@@ -24,8 +24,8 @@ std::wstring Wide(const std::string& utf8) {
 
 std::string Narrow(const std::wstring& w) {
   if (w.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);
@@ -39,14 +39,24 @@ FileStatus StatusFromError(DWORD err) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH: s.code = FileStatus::kNotFound; break;
+    case ERROR_BAD_NETPATH:
+      s.code = FileStatus::kNotFound;
+      break;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: s.code = FileStatus::kAccessDenied; break;
+    case ERROR_WRITE_PROTECT:
+      s.code = FileStatus::kAccessDenied;
+      break;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: s.code = FileStatus::kInUse; break;
+    case ERROR_LOCK_VIOLATION:
+      s.code = FileStatus::kInUse;
+      break;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: s.code = FileStatus::kNoSpace; break;
-    default: s.code = FileStatus::kOther; break;
+    case ERROR_HANDLE_DISK_FULL:
+      s.code = FileStatus::kNoSpace;
+      break;
+    default:
+      s.code = FileStatus::kOther;
+      break;
   }
   return s;
 }
@@ -60,7 +70,9 @@ OVERLAPPED At(uint64_t offset) {
   return ov;
 }
 
-DWORD Piece(size_t n) { return static_cast<DWORD>(std::min<size_t>(n, 1u << 30)); }
+DWORD Piece(size_t n) {
+  return static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
+}
 
 [[noreturn]] void ThrowIo(const std::string& what, const std::string& path, DWORD err) {
   throw TableError(what + " " + path + ": system error " + std::to_string(err));
@@ -88,7 +100,8 @@ class WindowsFile : public File {
   }
 
   void WriteAt(uint64_t offset, const void* buf, size_t n) override {
-    if (FileFaultInjected(FileOp::kWrite, path_)) ThrowIo("Error writing", path_, ERROR_WRITE_FAULT);
+    if (FileFaultInjected(FileOp::kWrite, path_))
+      ThrowIo("Error writing", path_, ERROR_WRITE_FAULT);
     size_t done = 0;
     while (done < n) {
       OVERLAPPED ov = At(offset + done);
@@ -114,7 +127,8 @@ class WindowsFile : public File {
 
   int64_t ModifiedTime() override {
     FILETIME written;
-    if (!GetFileTime(h_, nullptr, nullptr, &written)) ThrowIo("Error reading", path_, GetLastError());
+    if (!GetFileTime(h_, nullptr, nullptr, &written))
+      ThrowIo("Error reading", path_, GetLastError());
     return static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) |
                                 written.dwLowDateTime);
   }
@@ -150,8 +164,11 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
       access = GENERIC_READ;
       share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
       break;
-    case Mode::kReadWrite: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
-    case Mode::kExclusive: break;
+    case Mode::kReadWrite:
+      share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      break;
+    case Mode::kExclusive:
+      break;
     case Mode::kCreateExclusive:
       // Shared for deletion only: the file can be renamed into place, or removed by an
       // interrupted program, while it is held; nobody else can read or write it.
@@ -185,7 +202,9 @@ bool DirectoryExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::string FindFileIgnoringCase(const std::string&, const std::string& name) { return name; }
+std::string FindFileIgnoringCase(const std::string&, const std::string& name) {
+  return name;
+}
 
 void RenameFile(const std::string& from, const std::string& to) {
   if (FileFaultInjected(FileOp::kRename, from))
@@ -198,8 +217,7 @@ void RenameFile(const std::string& from, const std::string& to) {
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return;
     err = GetLastError();
-    if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED &&
-        err != ERROR_LOCK_VIOLATION)
+    if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED && err != ERROR_LOCK_VIOLATION)
       break;
     Sleep(50 + 10 * attempt);
   }
@@ -279,6 +297,8 @@ std::string AbsolutePath(const std::string& path) {
   return Narrow(full);
 }
 
-char NativeSeparator() { return '\\'; }
+char NativeSeparator() {
+  return '\\';
+}
 
 }  // namespace importador

@@ -32,8 +32,12 @@ void StagedFiles::Forget(const std::string& path) {
   Paths().erase(path);
 }
 
-StagedFiles::SwapScope::SwapScope() { Mutex().lock(); }
-StagedFiles::SwapScope::~SwapScope() { Mutex().unlock(); }
+StagedFiles::SwapScope::SwapScope() {
+  Mutex().lock();
+}
+StagedFiles::SwapScope::~SwapScope() {
+  Mutex().unlock();
+}
 
 void StagedFiles::RemoveAllBeforeExit() {
   // Never unlocked: whoever stages or swaps next waits until the process has ended.

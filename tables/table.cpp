@@ -23,7 +23,8 @@ namespace importador {
 
 namespace {
 
-constexpr char kExclusiveNeeded[] = "Table must be opened in Exclusive mode to perform this operation";
+constexpr char kExclusiveNeeded[] =
+    "Table must be opened in Exclusive mode to perform this operation";
 constexpr char kNotEditing[] = "Dataset not in edit or insert mode";
 constexpr char kClosed[] = "Cannot perform this operation on a closed dataset";
 constexpr size_t kWriteBuffer = 1 << 20;
@@ -47,7 +48,9 @@ std::tm LocalNow() {
   return local;
 }
 
-int ClockYear() { return LocalNow().tm_year + 1900; }
+int ClockYear() {
+  return LocalNow().tm_year + 1900;
+}
 
 // Date of last update, in the convention the file already uses (year - 1900 or year % 100).
 void StampDate(std::string* header) {
@@ -88,8 +91,8 @@ std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& 
   std::string real = ResolveLinks(companion);
   if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full))
     throw TableError("Unable to open table: " + full + " (its " + what + " " +
-                     AbsolutePath(companion) + " lies in another folder, " +
-                     AbsolutePath(real) + ", through a symbolic link)");
+                     AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
+                     ", through a symbolic link)");
   FileStatus st;
   auto f = File::Open(DirectoryOf(path) + NameOf(real), mode, &st);
   if (!f) {
@@ -112,7 +115,9 @@ std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
   return files;
 }
 
-std::string JournalOf(const std::string& dbf_path) { return dbf_path + kJournalSuffix; }
+std::string JournalOf(const std::string& dbf_path) {
+  return dbf_path + kJournalSuffix;
+}
 
 // New contents being built beside the table.
 struct Replacement {
@@ -121,7 +126,7 @@ struct Replacement {
   std::unique_ptr<MemoFile> memo;
   std::unique_ptr<CdxBuilder> index;
   std::unique_ptr<File> cdx;  // the new index file, once written
-  std::string saved_header;  // the table's header before: autoincrement counters come back
+  std::string saved_header;   // the table's header before: autoincrement counters come back
   std::unique_ptr<RecordWriter> writer;  // last: it goes first, while dbf and index live
 };
 
@@ -165,13 +170,19 @@ Table::~Table() {
   }
 }
 
-bool Table::active() const { return impl_ != nullptr; }
-std::string Table::FullPath() const { return impl_ ? AbsolutePath(impl_->path) : std::string(); }
+bool Table::active() const {
+  return impl_ != nullptr;
+}
+std::string Table::FullPath() const {
+  return impl_ ? AbsolutePath(impl_->path) : std::string();
+}
 const TableSchema& Table::schema() const {
   if (!impl_) throw TableError(kClosed);
   return impl_->schema;
 }
-uint32_t Table::RecordCount() const { return impl_ ? impl_->count : 0; }
+uint32_t Table::RecordCount() const {
+  return impl_ ? impl_->count : 0;
+}
 
 std::string Table::Locate() const {
   std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
@@ -365,11 +376,11 @@ void Table::CommitReplace(bool keep_open) {
     dbf_synced.get();
     // Every file is fingerprinted while we hold it, so that a recovery can tell whether
     // anybody touched the table after an interrupted swap.
-    pairs.push_back({r.dbf_path, impl_->path, FingerprintOf(impl_->dbf.get()),
-                     FingerprintOf(r.dbf.get())});
+    pairs.push_back(
+        {r.dbf_path, impl_->path, FingerprintOf(impl_->dbf.get()), FingerprintOf(r.dbf.get())});
     if (r.memo)
-      pairs.push_back({r.memo_path, impl_->memo->file().path(),
-                       FingerprintOf(&impl_->memo->file()), FingerprintOf(&r.memo->file())});
+      pairs.push_back({r.memo_path, impl_->memo->file().path(), FingerprintOf(&impl_->memo->file()),
+                       FingerprintOf(&r.memo->file())});
     if (r.cdx)
       pairs.push_back({r.cdx_path, impl_->cdx_file->path(), FingerprintOf(impl_->cdx_file.get()),
                        FingerprintOf(r.cdx.get())});
@@ -402,8 +413,8 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
 #endif
     });
   } catch (const SwapError& e) {
-    if (!e.table_changed()) throw TableError(std::string(e.what()) + "; the table " + full +
-                                             " was not changed");
+    if (!e.table_changed())
+      throw TableError(std::string(e.what()) + "; the table " + full + " was not changed");
     throw TableError(std::string(e.what()) + "; the table " + full +
                      " was only partly replaced: Importador puts its new contents fully in place "
                      "the next time it opens the table for an import; do not use the table with "
@@ -438,8 +449,8 @@ void Table::Close() {
       RemoveStaged(staged);
       throw;
     }
-    SwapHoldingLocks(t.path + kJournalSuffix,
-                     {{staged, cdx_path, FingerprintOf(t.cdx_file.get()), FingerprintOf(out.get())}});
+    SwapHoldingLocks(t.path + kJournalSuffix, {{staged, cdx_path, FingerprintOf(t.cdx_file.get()),
+                                                FingerprintOf(out.get())}});
     return;
   }
   impl_.reset();

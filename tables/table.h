@@ -58,15 +58,20 @@ class Field {
  private:
   friend class Table;
   Field(Table* table, const FieldDef* def, int index, char* dest, const bool* editing)
-      : table_(table), def_(def), index_(index), dest_(dest), editing_(editing),
-        kind_(KindOf(*def)), length_(def->length) {}
+      : table_(table),
+        def_(def),
+        index_(index),
+        dest_(dest),
+        editing_(editing),
+        kind_(KindOf(*def)),
+        length_(def->length) {}
   void SetText(std::string_view text);
 
   Table* table_;
   const FieldDef* def_;
   int index_;
-  char* dest_;            // the field's bytes in the record being built
-  const bool* editing_;   // whether a record is being built
+  char* dest_;           // the field's bytes in the record being built
+  const bool* editing_;  // whether a record is being built
   FieldKind kind_;
   uint32_t length_;
 };

@@ -3,9 +3,8 @@
 #define IMPORTADOR_TESTS_SUPPORT_TEST_FILES_H_
 
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace importador::testing {
 
