@@ -32,8 +32,8 @@ class BatchConverter {
                const std::vector<const FieldDef*>& fields, char* records, uint8_t* ok);
 
  private:
-  bool ConvertLine(std::string_view text, const std::vector<const FieldDef*>& fields, char* record,
-                   std::string* scratch) const;
+  bool ConvertLine(std::string_view text, const std::vector<const FieldDef*>& fields,
+                   char* record, std::string* scratch) const;
   void ConvertRange(size_t begin, size_t end, std::string* scratch);
   void Run();
 

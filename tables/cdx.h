@@ -19,7 +19,7 @@ struct CdxTag {
   std::string for_expr;  // "" when the tag has none
   bool unique = false;
   bool descending = false;
-  char key_type = 'C';  // 'C', 'N' (numeric, 8-byte double or 4-byte integer), 'D', 'T', 'L'
+  char key_type = 'C';   // 'C', 'N' (numeric, 8-byte double or 4-byte integer), 'D', 'T', 'L'
   uint16_t key_length = 0;
   uint32_t header_offset = 0;
 };

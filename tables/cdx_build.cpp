@@ -1,8 +1,9 @@
 #include "tables/cdx_build.h"
 
+#include <future>
+
 #include <algorithm>
 #include <cstring>
-#include <future>
 #include <stdexcept>
 
 #include "tables/cdx_key_store.h"

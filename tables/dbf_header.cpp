@@ -8,9 +8,7 @@ namespace importador {
 
 namespace {
 
-uint16_t U16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -24,9 +22,7 @@ bool KnownVersion(uint8_t v) {
   return v == 0x03 || v == 0x83 || v == 0xF5 || v == 0x30 || v == 0x31 || v == 0x32;
 }
 
-bool KnownType(char t) {
-  return std::strchr("CNFDLMIYTBGPVQW0", t) != nullptr && t != '\0';
-}
+bool KnownType(char t) { return std::strchr("CNFDLMIYTBGPVQW0", t) != nullptr && t != '\0'; }
 
 }  // namespace
 
@@ -104,7 +100,8 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
     if ((f.type == 'N' || f.type == 'F') && f.decimals >= f.length && f.decimals > 0)
       Invalid(path, "bad width of field " + f.name);
     if ((f.type == 'D' && f.length != 8) || (f.type == 'L' && f.length != 1) ||
-        (f.type == 'I' && f.length != 4) || (f.type == 'M' && f.length != 10 && f.length != 4) ||
+        (f.type == 'I' && f.length != 4) ||
+        (f.type == 'M' && f.length != 10 && f.length != 4) ||
         (s.is_vfp() && (f.type == 'Y' || f.type == 'T' || f.type == 'B') && f.length != 8))
       Invalid(path, "bad width of field " + f.name);
     f.offset = offset;

@@ -17,9 +17,9 @@ enum class ExprType { kCharacter, kNumeric, kDate, kDateTime, kLogical };
 
 struct ExprValue {
   ExprType type = ExprType::kCharacter;
-  std::string str;  // kCharacter: the bytes (table code page)
-  double num = 0;   // kNumeric: the value; kDate: Julian day number (0 = empty date);
-                    // kDateTime: Julian day + fraction of day (0 = empty)
+  std::string str;   // kCharacter: the bytes (table code page)
+  double num = 0;    // kNumeric: the value; kDate: Julian day number (0 = empty date);
+                     // kDateTime: Julian day + fraction of day (0 = empty)
   bool logical = false;
 };
 

@@ -17,8 +17,8 @@ enum FieldFlag : uint8_t {
 };
 
 struct FieldDef {
-  std::string name;  // as stored, upper case by convention, at most 10 characters
-  char type = 'C';   // type letter: C N F D L M I Y T B G P V Q W 0
+  std::string name;   // as stored, upper case by convention, at most 10 characters
+  char type = 'C';    // type letter: C N F D L M I Y T B G P V Q W 0
   uint32_t length = 0;
   uint8_t decimals = 0;
   uint8_t flags = 0;
@@ -45,21 +45,14 @@ enum class FieldKind {
 
 inline FieldKind KindOf(const FieldDef& f) {
   switch (f.type) {
-    case 'C':
-      return FieldKind::kCharacter;
+    case 'C': return FieldKind::kCharacter;
     case 'N':
-    case 'F':
-      return (f.decimals > 0 || f.length > 4) ? FieldKind::kDecimal : FieldKind::kSmallInt;
-    case 'I':
-      return FieldKind::kInteger;
-    case 'D':
-      return FieldKind::kDate;
-    case 'L':
-      return FieldKind::kLogical;
-    case 'M':
-      return FieldKind::kMemo;
-    default:
-      return FieldKind::kUnsupported;
+    case 'F': return (f.decimals > 0 || f.length > 4) ? FieldKind::kDecimal : FieldKind::kSmallInt;
+    case 'I': return FieldKind::kInteger;
+    case 'D': return FieldKind::kDate;
+    case 'L': return FieldKind::kLogical;
+    case 'M': return FieldKind::kMemo;
+    default: return FieldKind::kUnsupported;
   }
 }
 

@@ -20,9 +20,7 @@ void PutBigEndian32(unsigned char* p, uint32_t v) {
 
 constexpr uint32_t kHeaderSize = 512;
 
-uint32_t FirstDataBlock(uint32_t block_size) {
-  return (kHeaderSize + block_size - 1) / block_size;
-}
+uint32_t FirstDataBlock(uint32_t block_size) { return (kHeaderSize + block_size - 1) / block_size; }
 
 }  // namespace
 
@@ -49,8 +47,9 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool fpt) : file_(std::move(file)
   // The last block in use must lie in the file: a memo file cut short would hand out the
   // texts of the records that point past its end as garbage or failures much later.
   const uint32_t first = FirstDataBlock(block_size_);
-  const uint64_t needed =
-      next_free_ > first ? static_cast<uint64_t>(next_free_ - 1) * block_size_ + 1 : kHeaderSize;
+  const uint64_t needed = next_free_ > first
+                              ? static_cast<uint64_t>(next_free_ - 1) * block_size_ + 1
+                              : kHeaderSize;
   if (file_->Size() < needed)
     throw TableError("Not a valid memo file: " + file_->path() + " (shorter than its header says)");
 }
@@ -80,11 +79,9 @@ std::string MemoFile::Read(uint32_t block) {
   uint64_t at = static_cast<uint64_t>(block) * block_size_;
   if (fpt_) {
     unsigned char h[8];
-    if (file_->ReadAt(at, h, 8) < 8)
-      throw TableError("Memo block out of the file: " + file_->path());
+    if (file_->ReadAt(at, h, 8) < 8) throw TableError("Memo block out of the file: " + file_->path());
     uint32_t n = BigEndian32(h + 4);
-    if (at + 8 + n > file_->Size())
-      throw TableError("Memo block out of the file: " + file_->path());
+    if (at + 8 + n > file_->Size()) throw TableError("Memo block out of the file: " + file_->path());
     std::string text(n, '\0');
     file_->ReadAt(at + 8, text.data(), n);
     return text;

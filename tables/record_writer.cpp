@@ -2,15 +2,14 @@
 
 namespace importador {
 
-RecordWriter::RecordWriter(File* file, uint64_t offset, uint32_t record_length, CdxBuilder* index)
+RecordWriter::RecordWriter(File* file, uint64_t offset, uint32_t record_length,
+                           CdxBuilder* index)
     : file_(file), record_length_(record_length), index_(index), offset_(offset) {
   buffer_.reserve(kBufferBytes + record_length_);
   worker_ = std::thread([this] { Run(); });
 }
 
-RecordWriter::~RecordWriter() {
-  Stop();
-}
+RecordWriter::~RecordWriter() { Stop(); }
 
 void RecordWriter::Stop() {
   {
