@@ -121,12 +121,8 @@ TEST_F(CliTest, NumberTooWideIsFoundByVerifyAndRefusedByImport) {
   lines.replace(186 + 97, 10, "9999999999");  // 9999999999.00 does not fit SAL_CONT N12.2
   testing::WriteFile(Path("export/funcionarios.txt"), lines);
   std::string before = testing::ReadFile(Path("export/funciona.dbf"));
-  std::vector<std::string> args = {"--dados",
-                                   Path("FOLHA/FIRMA1"),
-                                   "--funcionarios",
-                                   Path("export/funcionarios.txt"),
-                                   "--separador-decimal",
-                                   ","};
+  std::vector<std::string> args = {"--dados", Path("FOLHA/FIRMA1"), "--funcionarios",
+                                   Path("export/funcionarios.txt"), "--separador-decimal", ","};
   std::string where = Path("export/funcionarios.txt") + ", linha 2, campo SAL_CONT: ";
 
   std::vector<std::string> verify = args;

@@ -3,8 +3,9 @@
 #define IMPORTADOR_TESTS_SUPPORT_TEST_FILES_H_
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 namespace importador::testing {
 
