@@ -71,6 +71,7 @@ void BatchUi::Progress(const Stage&, const StageProgress& progress) {
 
 void BatchUi::StageDone(const Stage&, const StageReport& report) {
   progress_.Clear();
+  if (!report.note.empty()) std::fprintf(stderr, "Aviso: %s\n", report.note.c_str());
   std::printf("%s: %llu registro(s) carregado(s) de %s em %s s\n", report.table_path.c_str(),
               static_cast<unsigned long long>(report.records), AbsolutePath(report.export_path).c_str(),
               Seconds(report.seconds).c_str());
@@ -97,7 +98,7 @@ std::string DescribeError(const ImportError& e) {
 }
 
 std::string DescribeWarning(const FileWarning& w) {
-  std::string text = "aviso: " + AbsolutePath(w.path);
+  std::string text = "Aviso: " + AbsolutePath(w.path);
   if (w.line != 0) text += ", linha " + std::to_string(w.line);
   text += ": ";
   switch (w.kind) {

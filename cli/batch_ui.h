@@ -50,7 +50,7 @@ class BatchUi : public ImportUi {
 // "funcionarios.txt, linha 3, campo dt_adm_fun: <message>", as the console shows a failure;
 // the path made absolute, and for a converted text what the file held.
 std::string DescribeError(const ImportError& e);
-// "aviso: <path>, linha N: ..." for what makes a file look like the wrong kind of file.
+// "Aviso: <path>, linha N: ..." for what makes a file look like the wrong kind of file.
 std::string DescribeWarning(const FileWarning& w);
 
 }  // namespace importador

@@ -42,6 +42,10 @@ int Verify(const CliOptions& options, const ImportSettings& settings) {
           std::printf("%s\n", DescribeError(e).c_str());
         },
         [&](const StageProgress& p) { progress.Update(p); },
+        [&](const std::string& note) {
+          progress.Clear();
+          std::printf("Aviso: %s\n", note.c_str());
+        },
         [&](const FileWarning& w) {
           progress.Clear();
           std::printf("%s\n", DescribeWarning(w).c_str());
@@ -100,6 +104,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace importador
 
 int main(int argc, char** argv) {
+  importador::RemoveStagedFilesOnInterrupt();
   importador::PrepareConsole();
   try {
     return importador::Run(importador::CommandLineArguments(argc, argv));

@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (first_problem.empty())
           first_problem = std::string(e.what()) + "@" + std::to_string(e.line());
       },
-      nullptr, [](const importador::FileWarning&) {});
+      nullptr, nullptr, [](const importador::FileWarning&) {});
   if (Snapshot(dir) != before) std::abort();  // the check changed something
 
   bool loaded = false;

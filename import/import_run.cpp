@@ -9,6 +9,7 @@
 #include "import/import_error.h"
 #include "import/line_failure.h"
 #include "import/record_filler.h"
+#include "tables/file.h"
 
 namespace importador {
 
@@ -109,7 +110,23 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   return loaded;
 }
 
+
 }  // namespace
+
+void RefuseWorkFileAsExport(const Table& table, const std::string& export_path) {
+  std::string dbf = table.Locate();
+  std::vector<std::string> taken = WorkFilesOf(dbf);
+  for (const char* ext : {"dbf", "fpt", "dbt", "cdx"}) taken.push_back(CompanionPath(dbf, ext));
+  for (const std::string& path : taken) {
+    if (SameFile(path, export_path))
+      throw ImportError("The export file " + AbsolutePath(export_path) +
+                            " has the name of a file that the import writes or removes beside "
+                            "the table " +
+                            AbsolutePath(dbf) +
+                            "; rename or move it and choose it again. Nothing was changed",
+                        export_path, 0, "");
+  }
+}
 
 StageReport LoadStage(const Stage& stage, const std::string& export_path,
                       const ImportSettings& settings, const ProgressFn& progress) {
@@ -122,8 +139,10 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
   report.export_path = export_path;
   Position at;
   try {
+    RefuseWorkFileAsExport(table, export_path);
     table.Exclusive = true;
     table.Open();
+    report.note = table.swap_note();
     report.table_path = table.FullPath();
     table.StartReplace();
     report.records = LoadLines(&reader, &table, *stage.layout, &at, progress);

@@ -27,6 +27,7 @@ struct StageReport {
   std::string table_path;
   uint64_t records = 0;
   double seconds = 0;
+  std::string note;  // what opening the table found of an earlier, interrupted import
 };
 
 using ProgressFn = std::function<void(const StageProgress&)>;
@@ -42,6 +43,7 @@ class ImportUi {
   virtual void ShowMessage(const std::string& text) = 0;
   // Called now and then while a file is loaded.
   virtual void Progress(const Stage& /*stage*/, const StageProgress& /*progress*/) {}
+  // A stage's table was loaded; report.note, when not empty, is to be shown to the operator.
   virtual void StageDone(const Stage& /*stage*/, const StageReport& /*report*/) {}
 };
 
@@ -50,6 +52,11 @@ class ImportUi {
 // its files byte for byte, earlier stages stay loaded, later ones are not offered, and the
 // wait message stays up (as the system leaves its wait window).
 void RunImport(const ImportSettings& settings, ImportUi* ui);
+
+// The import writes its new files beside the table, removes the leftovers of an interrupted
+// one there and replaces the table's own files: an export file under one of those names
+// would be lost. Throws ImportError when `export_path` is one of them.
+void RefuseWorkFileAsExport(const Table& table, const std::string& export_path);
 
 // Replaces the contents of `stage`'s table with the records of `export_path`, all or nothing.
 // The export file is opened before the table is touched. Throws ImportError.

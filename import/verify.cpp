@@ -153,7 +153,8 @@ void CheckWritable(const Table& table) {
 
 uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
                           const ImportSettings& settings, const ProblemFn& report,
-                          const ProgressFn& progress, const WarningFn& warn) {
+                          const ProgressFn& progress, const NoteFn& note,
+                          const WarningFn& warn) {
   // The files are opened in the import's order: the export file, then the table.
   std::unique_ptr<ExportReader> reader;
   StageTable stage_table(stage, export_path, settings);
@@ -161,10 +162,12 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
   try {
     reader = std::make_unique<ExportReader>(export_path);
     reader->KeepOnly(LineLength(*stage.layout));
+    RefuseWorkFileAsExport(table, export_path);
     // Shared and never posted to: the table's files are only read.
     table.Exclusive = false;
     table.Open();
     CheckWritable(table);
+    if (note && !table.swap_note().empty()) note(table.swap_note());
   } catch (const std::exception& e) {
     report(FileFailureOf(e, export_path));
     return 1;

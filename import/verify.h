@@ -15,6 +15,7 @@
 namespace importador {
 
 using ProblemFn = std::function<void(const ImportError&)>;
+using NoteFn = std::function<void(const std::string&)>;
 
 // Something that makes a file look like the wrong kind of file, though the import would load
 // it: reported as a warning, never as a problem.
@@ -39,11 +40,14 @@ using WarningFn = std::function<void(const FileWarning&)>;
 // Reports every refused field of every line of `export_path` (several per line when several
 // fields are refused), and a file or table that cannot be opened. A field the table lacks is
 // reported once, on the first line that needs it, and ends the check of that file since every
-// line would fail alike. Returns the number of lines (or files) with a problem. `warn`, when
-// given, hears of what makes the file look like the wrong kind of file.
+// line would fail alike. Returns the number of lines (or files) with a problem. `note`, when
+// given, hears what an interrupted import left pending for the table and what the next import
+// will do with it; `warn`, what makes the file look like the wrong kind of file. Neither is a
+// problem of the file: they are not counted.
 uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
                           const ImportSettings& settings, const ProblemFn& report,
-                          const ProgressFn& progress, const WarningFn& warn = nullptr);
+                          const ProgressFn& progress, const NoteFn& note = nullptr,
+                          const WarningFn& warn = nullptr);
 
 }  // namespace importador
 

@@ -32,17 +32,17 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool fpt, uint32_t block_size)
 MemoFile::MemoFile(std::unique_ptr<File> file, bool fpt) : file_(std::move(file)), fpt_(fpt) {
   unsigned char h[8] = {};
   if (file_->ReadAt(0, h, sizeof h) < sizeof h)
-    throw TableError("Not a valid memo file: " + file_->path());
+    throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()));
   if (fpt_) {
     next_free_ = BigEndian32(h);
     block_size_ = (static_cast<uint32_t>(h[6]) << 8) | h[7];
     if (block_size_ == 0 || block_size_ > 65535 || next_free_ < FirstDataBlock(block_size_))
-      throw TableError("Not a valid memo file: " + file_->path());
+      throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()));
   } else {
     next_free_ = static_cast<uint32_t>(h[0]) | (static_cast<uint32_t>(h[1]) << 8) |
                  (static_cast<uint32_t>(h[2]) << 16) | (static_cast<uint32_t>(h[3]) << 24);
     block_size_ = 512;
-    if (next_free_ == 0) throw TableError("Not a valid memo file: " + file_->path());
+    if (next_free_ == 0) throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()));
   }
   // The last block in use must lie in the file: a memo file cut short would hand out the
   // texts of the records that point past its end as garbage or failures much later.
@@ -51,7 +51,8 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool fpt) : file_(std::move(file)
                               ? static_cast<uint64_t>(next_free_ - 1) * block_size_ + 1
                               : kHeaderSize;
   if (file_->Size() < needed)
-    throw TableError("Not a valid memo file: " + file_->path() + " (shorter than its header says)");
+    throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()) +
+                     " (shorter than its header says)");
 }
 
 std::string MemoFile::EmptyHeader() const {

@@ -17,12 +17,14 @@
 #include "tables/file_swap.h"
 #include "tables/memo_file.h"
 #include "tables/record_writer.h"
+#include "tables/staged_files.h"
 
 namespace importador {
 
 namespace {
 
-constexpr char kExclusiveNeeded[] = "Table must be opened in Exclusive mode to perform this operation";
+constexpr char kExclusiveNeeded[] =
+    "Table must be opened in Exclusive mode to perform this operation";
 constexpr char kNotEditing[] = "Dataset not in edit or insert mode";
 constexpr char kClosed[] = "Cannot perform this operation on a closed dataset";
 constexpr size_t kWriteBuffer = 1 << 20;
@@ -46,7 +48,9 @@ std::tm LocalNow() {
   return local;
 }
 
-int ClockYear() { return LocalNow().tm_year + 1900; }
+int ClockYear() {
+  return LocalNow().tm_year + 1900;
+}
 
 // Date of last update, in the convention the file already uses (year - 1900 or year % 100).
 void StampDate(std::string* header) {
@@ -58,16 +62,48 @@ void StampDate(std::string* header) {
   (*header)[3] = static_cast<char>(local.tm_mday);
 }
 
+// A new file beside the table, known to the interruption cleanup from before it exists.
 std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& like) {
+  std::unique_ptr<File> f;
   FileStatus st;
-  auto f = File::Open(path, File::Mode::kCreateExclusive, &st);
+  StagedFiles::Create(path, [&] { f = File::Open(path, File::Mode::kCreateExclusive, &st); });
   if (!f) {
+    StagedFiles::Forget(path);
     if (st.code == FileStatus::kAccessDenied)
       throw TableError(NoNewFilesMessage(like, path, st.system_error));
     throw TableError("Unable to create " + AbsolutePath(path) + ": " +
                      SystemMessage(st.system_error) + ". Nothing was changed.");
   }
   CopyPermissions(like, path);
+  return f;
+}
+
+void RemoveStaged(const std::string& path) {
+  if (path.empty()) return;
+  RemoveFile(path);
+  StagedFiles::Forget(path);
+}
+
+// Opens a companion file (memo or index) of the table at `path` for `mode`. Its links are
+// followed, and it must lie beside the table's own file: the swap puts every new file in
+// place in one folder.
+std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& full,
+                                    const std::string& companion, const char* what,
+                                    File::Mode mode) {
+  std::string real = ResolveLinks(companion);
+  if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full))
+    throw TableError("Unable to open table: " + full + " (its " + what + " " +
+                     AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
+                     ", through a symbolic link)");
+  FileStatus st;
+  auto f = File::Open(DirectoryOf(path) + NameOf(real), mode, &st);
+  if (!f) {
+    if (st.code == FileStatus::kNotFound)
+      throw TableError("Unable to open table: " + full + " (" + what + " " +
+                       AbsolutePath(companion) + " does not exist)");
+    throw TableError("Unable to open table: " + full + " (" + what + " " +
+                     AbsolutePath(companion) + ": " + OpenFailureReason(companion, st) + ")");
+  }
   return f;
 }
 
@@ -83,13 +119,27 @@ std::string NoNewFilesMessage(const std::string& table_file, const std::string& 
          "). Nothing was changed.";
 }
 
+std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
+  std::vector<std::string> files;
+  for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
+    files.push_back(CompanionPath(dbf_path, ext) + kStagedSuffix);
+  files.push_back(JournalOf(dbf_path));
+  files.push_back(JournalOf(dbf_path) + "~");
+  return files;
+}
+
+std::string JournalOf(const std::string& dbf_path) {
+  return dbf_path + kJournalSuffix;
+}
+
 // New contents being built beside the table.
 struct Replacement {
   std::string dbf_path, memo_path, cdx_path;
   std::unique_ptr<File> dbf;
   std::unique_ptr<MemoFile> memo;
   std::unique_ptr<CdxBuilder> index;
-  std::string saved_header;  // the table's header before: autoincrement counters come back
+  std::unique_ptr<File> cdx;  // the new index file, once written
+  std::string saved_header;   // the table's header before: autoincrement counters come back
   std::unique_ptr<RecordWriter> writer;  // last: it goes first, while dbf and index live
 };
 
@@ -133,13 +183,29 @@ Table::~Table() {
   }
 }
 
-bool Table::active() const { return impl_ != nullptr; }
-std::string Table::FullPath() const { return impl_ ? AbsolutePath(impl_->path) : std::string(); }
+bool Table::active() const {
+  return impl_ != nullptr;
+}
+std::string Table::FullPath() const {
+  return impl_ ? AbsolutePath(impl_->path) : std::string();
+}
 const TableSchema& Table::schema() const {
   if (!impl_) throw TableError(kClosed);
   return impl_->schema;
 }
-uint32_t Table::RecordCount() const { return impl_ ? impl_->count : 0; }
+uint32_t Table::RecordCount() const {
+  return impl_ ? impl_->count : 0;
+}
+
+std::string Table::Locate() const {
+  std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
+  path = DirectoryOf(path) + FindFileIgnoringCase(DirectoryOf(path), NameOf(path));
+  if (!FileExists(path))
+    throw TableError("Table, file or directory does not exist.\rFile: " + AbsolutePath(path));
+  // A table reached through symbolic links is the files they point to: its new contents are
+  // put in place there, and the links stay links.
+  return ResolveLinks(path);
+}
 
 // Opens the memo file and the structural index the header announces. Their faults are
 // reported as the table's: "Unable to open table: " and the table's path first.
@@ -155,41 +221,31 @@ Companions OpenCompanions(const std::string& path, const TableSchema& schema, Fi
                           const std::string& full) {
   Companions c;
   const char* memo_kind = schema.memo_kind();
-  auto refuse = [&](const std::string& reason) {
-    throw TableError("Unable to open table: " + full + " (" + reason + ")");
-  };
-  FileStatus st;
   try {
     if (*memo_kind == '\0') {
       // Such a table has nowhere to keep a memo text: refused before anything is written.
       for (const FieldDef& f : schema.fields)
         if (f.type == 'M')
-          refuse("field " + f.name +
-                 " is a memo field, but the header of the table announces no memo file");
+          throw TableError("Unable to open table: " + full + " (field " + f.name +
+                           " is a memo field, but the header of the table announces no memo "
+                           "file)");
     } else {
-      // Named in full: the memo file's own faults show its path.
-      std::string memo_path = AbsolutePath(CompanionPath(path, memo_kind));
-      auto f = File::Open(memo_path, mode, &st);
-      if (!f)
-        refuse("memo file " + AbsolutePath(memo_path) + ": " +
-               (st.code == FileStatus::kNotFound ? std::string("does not exist")
-                                                  : OpenFailureReason(memo_path, st)));
+      auto f = OpenCompanion(path, full, CompanionPath(path, memo_kind), "memo file", mode);
       c.memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
     }
-    if (schema.has_cdx()) {
-      std::string cdx_path = CompanionPath(path, "cdx");
-      c.cdx_file = File::Open(cdx_path, mode, &st);
-      if (!c.cdx_file)
-        refuse("structural index " + AbsolutePath(cdx_path) + ": " +
-               (st.code == FileStatus::kNotFound ? std::string("does not exist")
-                                                  : OpenFailureReason(cdx_path, st)));
+    // An index of the table's own name is kept with the records even when the header does not
+    // flag it as structural: engines that open such an index by its name would otherwise read
+    // keys of records that are gone.
+    std::string cdx_path = CompanionPath(path, "cdx");
+    if (schema.has_cdx() || FileExists(cdx_path)) {
+      c.cdx_file = OpenCompanion(path, full, cdx_path, "structural index", mode);
       c.index = CdxIndex::Load(*c.cdx_file, schema, full);
     }
   } catch (const TableError& e) {
     std::string_view inner = e.what();
     if (inner.starts_with("Unable to open table: ")) throw;
     if (inner.starts_with(full + ": ")) inner.remove_prefix(full.size() + 2);
-    refuse(std::string(inner));
+    throw TableError("Unable to open table: " + full + " (" + std::string(inner) + ")");
   }
   return c;
 }
@@ -198,11 +254,9 @@ Companions OpenCompanions(const std::string& path, const TableSchema& schema, Fi
 
 void Table::Open() {
   if (impl_) return;
-  std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
-  path = DirectoryOf(path) + FindFileIgnoringCase(DirectoryOf(path), NameOf(path));
+  swap_note_.clear();
+  std::string path = Locate();
   std::string full = AbsolutePath(path);
-  if (!FileExists(path))
-    throw TableError("Table, file or directory does not exist.\rFile: " + full);
 
   auto impl = std::make_unique<Impl>();
   impl->path = path;
@@ -215,21 +269,32 @@ void Table::Open() {
       throw TableError("Table, file or directory does not exist.\rFile: " + full);
     throw TableError("Unable to open table: " + full + " (" + OpenFailureReason(path, st) + ")");
   }
-  // A swap interrupted by a killed process is finished before anything is read.
-  std::string journal = path + kJournalSuffix;
+  // A swap interrupted by a killed process is finished (or, when the table changed since,
+  // dropped) before anything is read; only by an exclusive open: a shared one changes
+  // nothing and only says what the next import will do.
+  std::string journal = JournalOf(path);
   if (FileExists(journal)) {
-    impl->dbf.reset();
-    RecoverSwap(journal);
-    impl->dbf = File::Open(path, mode, &st);
-    if (!impl->dbf)
-      throw TableError("Unable to open table: " + full + " (" + OpenFailureReason(path, st) + ")");
+    if (Exclusive) {
+#ifdef _WIN32
+      impl->dbf.reset();  // Windows renames nothing over an open file
+#endif
+      swap_note_ = RecoverSwap(journal, full).note;
+      // Elsewhere the file stayed locked meanwhile. Whichever file is in place now is taken
+      // (the old handle's lock would refuse our own new one).
+      impl->dbf.reset();
+      impl->dbf = File::Open(path, mode, &st);
+      if (!impl->dbf)
+        throw TableError("Unable to open table: " + full + " (" + OpenFailureReason(path, st) +
+                         ")");
+    } else {
+      swap_note_ = InspectSwap(journal, full).note;
+    }
   }
   if (Exclusive) {
     // New files of a replacement that never committed, and a journal never completed: nobody
     // else can be writing them now.
-    for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
-      RemoveFile(CompanionPath(path, ext) + kStagedSuffix);
-    RemoveFile(journal + "~");
+    for (const std::string& leftover : WorkFilesOf(path))
+      if (leftover != journal) RemoveFile(leftover);
   }
 
   uint64_t size = impl->dbf->Size();
@@ -282,7 +347,8 @@ void Table::StartReplace() {
   if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
   if (impl_->replacement) RollbackReplace();
   // A journal left behind (one whose removal failed) must never meet new staged files.
-  RecoverSwap(impl_->path + kJournalSuffix);
+  if (FileExists(impl_->path + kJournalSuffix))
+    swap_note_ = RecoverSwap(impl_->path + kJournalSuffix, FullPath()).note;
   impl_->editing = false;
   auto r = std::make_unique<Replacement>();
   try {
@@ -302,8 +368,7 @@ void Table::StartReplace() {
     r->writer.reset();
     r->dbf.reset();
     r->memo.reset();
-    for (const std::string& p : {r->dbf_path, r->memo_path})
-      if (!p.empty()) RemoveFile(p);
+    for (const std::string& p : {r->dbf_path, r->memo_path}) RemoveStaged(p);
     throw;
   }
   r->saved_header = impl_->header;
@@ -318,8 +383,8 @@ void Table::RollbackReplace() {
   r.writer.reset();
   r.dbf.reset();
   r.memo.reset();
-  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path})
-    if (!p.empty()) RemoveFile(p);
+  r.cdx.reset();
+  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path}) RemoveStaged(p);
   // Back to the contents on disk, which the replacement never touched.
   Impl& t = *impl_;
   t.header = r.saved_header;
@@ -349,30 +414,37 @@ void Table::CommitReplace(bool keep_open) {
     r.dbf->WriteAt(0, header.data(), header.size());
     // The records go to disk while the index is built.
     auto dbf_synced = std::async(std::launch::async, [&r] { r.dbf->Sync(); });
-    pairs.push_back({r.dbf_path, impl_->path});
     if (r.memo) {
       r.memo->WriteHeader();
       r.memo->file().Sync();
-      r.memo.reset();
-      pairs.push_back({r.memo_path, impl_->memo->file().path()});
     }
     if (r.index) {
-      auto out = CreateStaged(r.cdx_path, impl_->cdx_file->path());
-      r.index->WriteTo(*out);
-      out->Sync();
+      r.cdx = CreateStaged(r.cdx_path, impl_->cdx_file->path());
+      r.index->WriteTo(*r.cdx);
+      r.cdx->Sync();
       r.index.reset();
-      pairs.push_back({r.cdx_path, impl_->cdx_file->path()});
     }
     dbf_synced.get();
-    r.dbf.reset();
+    // Every file is fingerprinted while we hold it, so that a recovery can tell whether
+    // anybody touched the table after an interrupted swap.
+    pairs.push_back(
+        {r.dbf_path, impl_->path, FingerprintOf(impl_->dbf.get()), FingerprintOf(r.dbf.get())});
+    if (r.memo)
+      pairs.push_back({r.memo_path, impl_->memo->file().path(), FingerprintOf(&impl_->memo->file()),
+                       FingerprintOf(&r.memo->file())});
+    if (r.cdx)
+      pairs.push_back({r.cdx_path, impl_->cdx_file->path(), FingerprintOf(impl_->cdx_file.get()),
+                       FingerprintOf(r.cdx.get())});
   } catch (...) {
     RollbackReplace();
     throw;
   }
-  impl_->replacement.reset();
+  // The new files stay open, and locked, until they are in place.
+  std::unique_ptr<Replacement> staged = std::move(impl_->replacement);
   bool exclusive = impl_->exclusive;
   std::string journal = impl_->path + kJournalSuffix;
   SwapHoldingLocks(journal, pairs);
+  staged.reset();
   if (!keep_open) return;
   bool was = Exclusive;
   Exclusive = exclusive;
@@ -381,16 +453,24 @@ void Table::CommitReplace(bool keep_open) {
 }
 
 void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapPair>& pairs) {
-#ifdef _WIN32
-  // Windows renames nothing over an open file: our handles on the old files go first.
-  impl_.reset();
-  CommitSwap(journal, pairs);
-#else
-  // Elsewhere the old files stay open, and locked, until the new ones are in place, so that no
-  // other program takes the table halfway through.
+  // The old files stay open, and locked, until the swap is decided; elsewhere than on Windows
+  // until the new ones are in place, so that no other program takes the table halfway through.
   std::unique_ptr<Impl> old = std::move(impl_);
-  CommitSwap(journal, pairs);
+  const std::string full = AbsolutePath(old->path);
+  try {
+    CommitSwap(journal, pairs, [&old] {
+#ifdef _WIN32
+      old.reset();  // Windows renames nothing over an open file
 #endif
+    });
+  } catch (const SwapError& e) {
+    if (!e.table_changed())
+      throw TableError(std::string(e.what()) + "; the table " + full + " was not changed");
+    throw TableError(std::string(e.what()) + "; the table " + full +
+                     " was only partly replaced: Importador puts its new contents fully in place "
+                     "the next time it opens the table for an import; do not use the table with "
+                     "other programs before that");
+  }
 }
 
 void Table::Close() {
@@ -411,12 +491,17 @@ void Table::Close() {
     }
     std::string cdx_path = t.cdx_file->path();
     std::string staged = cdx_path + kStagedSuffix;
-    {
-      auto out = CreateStaged(staged, cdx_path);
+    auto out = CreateStaged(staged, cdx_path);
+    try {
       builder->WriteTo(*out);
       out->Sync();
+    } catch (...) {
+      out.reset();
+      RemoveStaged(staged);
+      throw;
     }
-    SwapHoldingLocks(t.path + kJournalSuffix, {{staged, cdx_path}});
+    SwapHoldingLocks(t.path + kJournalSuffix, {{staged, cdx_path, FingerprintOf(t.cdx_file.get()),
+                                                FingerprintOf(out.get())}});
     return;
   }
   impl_.reset();

@@ -210,10 +210,10 @@ TEST_F(CliTest, VerifyWarnsWithoutFailing) {
   testing::WriteFile(path, "001" + std::string(53, 'S') + "\r\n002SIND");
   Result r = Run({"--verificar", "--sindicatos", path});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_TRUE(Contains(r.out, "aviso: " + path + ", linha 1: 1 linha(s) com 56 caracteres, o "
+  EXPECT_TRUE(Contains(r.out, "Aviso: " + path + ", linha 1: 1 linha(s) com 56 caracteres, o "
                                                  "tamanho do layout de secao.dbf (este tem 53)"))
       << r.out;
-  EXPECT_TRUE(Contains(r.out, "aviso: " + path + ", linha 2: a última linha não tem fim de "
+  EXPECT_TRUE(Contains(r.out, "Aviso: " + path + ", linha 2: a última linha não tem fim de "
                                                  "linha e tem só 7 de 53 caracteres"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, path + ": sem problemas")) << r.out;

@@ -152,13 +152,13 @@ const std::vector<Case>& Cases() {
        true, "lies beyond the end of the file"},
       {"index missing", kUnions,
        [](const fs::path& d, const fs::path&) { fs::remove(d / "sindicat.cdx"); }, true,
-       "sindicat.cdx: does not exist)"},
+       "sindicat.cdx does not exist)"},
       {"memo file shorter than its header", kEmployees,
        [](const fs::path& d, const fs::path&) { Cut(d / "funciona.fpt", 100); }, true,
        "funciona.fpt (shorter than its header says))"},
       {"memo file missing", kEmployees,
        [](const fs::path& d, const fs::path&) { fs::remove(d / "funciona.fpt"); }, true,
-       "funciona.fpt: does not exist)"},
+       "funciona.fpt does not exist)"},
       {"table missing", kUnions,
        [](const fs::path& d, const fs::path&) {
          for (const char* f : {"sindicat.dbf", "sindicat.cdx"}) fs::remove(d / f);
@@ -422,7 +422,7 @@ TEST_F(ImportDamageTest, CheckWarnsOfFilesThatLookWrong) {
     testing::WriteFile(path, c.bytes);
     std::vector<FileWarning> warnings;
     uint64_t bad = VerifyExportFile(
-        Stages()[kUnions], path.string(), settings_, [](const ImportError&) {}, nullptr,
+        Stages()[kUnions], path.string(), settings_, [](const ImportError&) {}, nullptr, nullptr,
         [&](const FileWarning& w) { warnings.push_back(w); });
     EXPECT_EQ(bad, 0u) << "a warning is no problem";
     std::vector<std::pair<Kind, uint64_t>> got;
