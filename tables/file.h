@@ -26,6 +26,8 @@ class File {
                       // at a file whoever holds it (where the system lets us)
     kReadWrite,       // read and write; no lock
     kExclusive,       // read and write; no other program may open it (Windows) or lock it (POSIX)
+    kExclusiveRenamable,  // like kExclusive, but the file may still be renamed or removed
+                          // while held (an existing file staged for a swap)
     kCreateExclusive  // a new file (replacing any), read and write, held exclusively; it may
                       // still be renamed or removed while held (a staged file of a swap)
   };
@@ -73,6 +75,9 @@ std::string FindFileIgnoringCase(const std::string& dir, const std::string& name
 // Replaces `to` by `from` atomically where the system allows it. Throws TableError on failure.
 void RenameFile(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);  // true when removed or already absent
+// Makes `link` a second name of the file `existing` (a hard link). False, with nothing changed,
+// where the system or file system has no such links or refuses.
+bool LinkFile(const std::string& existing, const std::string& link);
 // `path` with every symbolic link in it followed: the file that is really read and written.
 // `path` itself when it is no link (or the system cannot say).
 std::string ResolveLinks(const std::string& path);

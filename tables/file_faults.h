@@ -9,7 +9,7 @@
 
 namespace importador {
 
-enum class FileOp { kCreate, kWrite, kSync, kRename, kRemove };
+enum class FileOp { kCreate, kWrite, kSync, kRename, kLink, kRemove };
 
 // Returns true when the call at hand is to fail as with an I/O error. Called from any thread
 // that touches files: the hook must be safe to call concurrently.

@@ -178,6 +178,7 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
       break;
     case Mode::kReadWrite:
     case Mode::kExclusive:
+    case Mode::kExclusiveRenamable:
       flags |= O_RDWR;
       break;
     case Mode::kCreateExclusive:
@@ -281,6 +282,11 @@ void RenameFile(const std::string& from, const std::string& to) {
 bool RemoveFile(const std::string& path) {
   if (FileFaultInjected(FileOp::kRemove, path)) return false;
   return ::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT;
+}
+
+bool LinkFile(const std::string& existing, const std::string& link) {
+  if (FileFaultInjected(FileOp::kLink, existing)) return false;
+  return ::link(NativePath(existing).c_str(), NativePath(link).c_str()) == 0;
 }
 
 std::string ResolveLinks(const std::string& path) {

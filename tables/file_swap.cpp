@@ -66,28 +66,52 @@ bool ParseJournal(const std::string& text, std::vector<SwapPair>* pairs) {
       at = tab + 1;
     }
     SwapPair p;
-    if (parts.size() != 4 || !Parse(parts[2], &p.old_file) || !Parse(parts[3], &p.new_file))
+    if (parts.size() != 5 || !Parse(parts[3], &p.old_file) || !Parse(parts[4], &p.new_file))
       return false;
     p.staged = parts[0];
     p.target = parts[1];
+    p.previous = parts[2];
     pairs->push_back(p);
   }
   return false;
 }
 
-// Renames, trying again a few times: a refusal may be a passing one (a scanner holding the file,
-// a network hiccup). A rename that was done but reported as failed counts as done.
-void RenameInPlace(const SwapPair& p, const std::string& staged, const std::string& target) {
+// Keeps the target under p.previous, where asked: as a second name of the file where the
+// system has links, so that the table's name never goes missing, else by renaming it. Only
+// worth trying: a swap never fails for it (an undo then finds that the kept files do not
+// belong together).
+void KeepAside(const SwapPair& p) {
+  if (p.previous.empty() || !FileExists(p.target) || !RemoveFile(p.previous)) return;
+  if (LinkFile(p.target, p.previous)) return;
+  try {
+    RenameFile(p.target, p.previous);
+  } catch (const TableError&) {
+    // The old file is dropped by the rename that follows.
+  }
+}
+
+// Puts the staged file in place of its target, keeping the target aside first. Tries again a few times: a refusal may be a passing
+// one (a scanner holding the file, a network hiccup). A rename that was done but reported as
+// failed counts as done.
+void PutInPlace(const SwapPair& p) {
   for (int attempt = 1;; ++attempt) {
     try {
-      RenameFile(staged, target);
+      KeepAside(p);
+      RenameFile(p.staged, p.target);
       return;
     } catch (const TableError&) {
-      if (!FileExists(staged) && FingerprintOf(target) == p.new_file) return;
+      if (!FileExists(p.staged) && FingerprintOf(p.target) == p.new_file) return;
       if (attempt == kRenameAttempts) throw;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
   }
+}
+
+// An old file moved aside under its previous name goes back: the swap is not taking place.
+void PutBackAside(const SwapPair& p) {
+  if (!p.previous.empty() && !FileExists(p.target) && p.old_file.exists &&
+      FingerprintOf(p.previous) == p.old_file)
+    RenameFile(p.previous, p.target);
 }
 
 void DropStaged(const std::vector<SwapPair>& pairs) {
@@ -117,10 +141,14 @@ Findings Examine(const std::string& journal) {
   for (SwapPair& p : f.pairs) {
     p.staged = dir + p.staged;
     p.target = dir + p.target;
+    if (!p.previous.empty()) p.previous = dir + p.previous;
     if (FileExists(p.staged)) {
       f.any_staged = true;
-      if (!(FingerprintOf(p.target) == p.old_file) || !(FingerprintOf(p.staged) == p.new_file))
-        f.as_recorded = false;
+      // The old file is in its place, or already moved aside under its previous name.
+      bool old_kept = FingerprintOf(p.target) == p.old_file ||
+                      (!FileExists(p.target) && !p.previous.empty() &&
+                       FingerprintOf(p.previous) == p.old_file);
+      if (!old_kept || !(FingerprintOf(p.staged) == p.new_file)) f.as_recorded = false;
     } else {
       f.replaced.push_back(AbsolutePath(p.target));
       if (!(FingerprintOf(p.target) == p.new_file)) f.as_recorded = false;
@@ -169,8 +197,9 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
   // The journal holds names only: every file of a table lives in the table's directory.
   std::string text = std::string(kMagic) + "\n";
   for (const SwapPair& p : pairs)
-    text += NameOf(p.staged) + "\t" + NameOf(p.target) + "\t" + Format(p.old_file) + "\t" +
-            Format(p.new_file) + "\n";
+    text += NameOf(p.staged) + "\t" + NameOf(p.target) + "\t" +
+            (p.previous.empty() ? std::string() : NameOf(p.previous)) + "\t" +
+            Format(p.old_file) + "\t" + Format(p.new_file) + "\n";
   text += std::string(kEnd) + "\n";
 
   // Nothing is decided while a new file is missing: the table stays as it was.
@@ -211,10 +240,15 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
   size_t done = 0;
   for (const SwapPair& p : pairs) {
     try {
-      RenameInPlace(p, p.staged, p.target);
+      PutInPlace(p);
     } catch (const TableError& e) {
       if (done > 0) throw SwapError(e.what(), true);
       // Nothing replaced yet: the decision can still be taken back.
+      try {
+        PutBackAside(p);
+      } catch (const TableError&) {
+        throw SwapError(e.what(), true);  // the journal stays: the next open finishes the swap
+      }
       if (!RemoveFile(journal))
         throw SwapError(std::string(e.what()) + "; the swap journal " + AbsolutePath(journal) +
                             " could not be removed: the replacement is finished the next time "
@@ -246,7 +280,7 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
   }
   if (f.as_recorded) {
     for (const SwapPair& p : f.pairs)
-      if (FileExists(p.staged)) RenameInPlace(p, p.staged, p.target);
+      if (FileExists(p.staged)) PutInPlace(p);
     SyncDirectory(dir);
     RemoveFile(journal);
     SyncDirectory(dir);
@@ -256,7 +290,10 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
              "been completed.";
     return r;
   }
-  for (const SwapPair& p : f.pairs) RemoveFile(p.staged);
+  for (const SwapPair& p : f.pairs) {
+    RemoveFile(p.staged);
+    PutBackAside(p);
+  }
   SyncDirectory(dir);
   RemoveFile(journal);
   SyncDirectory(dir);

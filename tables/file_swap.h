@@ -45,6 +45,8 @@ struct SwapPair {
   std::string target;        // the file it replaces
   FileFingerprint old_file;  // the target before the swap
   FileFingerprint new_file;  // the staged file, synced
+  // Where the replaced file is kept (the table's previous generation); empty: it is dropped.
+  std::string previous;
 };
 
 // A swap that did not complete. table_changed says whether any file of the table was replaced:

@@ -169,6 +169,9 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
       break;
     case Mode::kExclusive:
       break;
+    case Mode::kExclusiveRenamable:
+      share = FILE_SHARE_DELETE;
+      break;
     case Mode::kCreateExclusive:
       // Shared for deletion only: the file can be renamed into place, or removed by an
       // interrupted program, while it is held; nobody else can read or write it.
@@ -279,6 +282,11 @@ HANDLE OpenForQuery(const std::string& path) {
 }
 
 }  // namespace
+
+bool LinkFile(const std::string& existing, const std::string& link) {
+  if (FileFaultInjected(FileOp::kLink, existing)) return false;
+  return CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr) != 0;
+}
 
 std::string ResolveLinks(const std::string& path) {
   DWORD a = GetFileAttributesW(Wide(path).c_str());

@@ -15,6 +15,7 @@
 #include "tables/error.h"
 #include "tables/file.h"
 #include "tables/file_swap.h"
+#include "tables/generation.h"
 #include "tables/memo_file.h"
 #include "tables/record_writer.h"
 #include "tables/staged_files.h"
@@ -52,6 +53,14 @@ int ClockYear() {
   return LocalNow().tm_year + 1900;
 }
 
+std::string NowText() {
+  std::tm t = LocalNow();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return buf;
+}
+
 // Date of last update, in the convention the file already uses (year - 1900 or year % 100).
 void StampDate(std::string* header) {
   std::tm local = LocalNow();
@@ -75,6 +84,27 @@ std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& l
                      SystemMessage(st.system_error) + ". Nothing was changed.");
   }
   CopyPermissions(like, path);
+  return f;
+}
+
+// Writes the record of the generation that `pairs` (the table's files, each keeping the file
+// it replaces) make, staged at `staged`, and adds it to the pairs. The open file is returned to
+// be held through the swap.
+std::unique_ptr<File> StageGenerationRecord(const std::string& dbf_path, const std::string& staged,
+                                            std::vector<SwapPair>* pairs) {
+  GenerationRecord record;
+  record.when = NowText();
+  for (const SwapPair& p : *pairs) {
+    record.names.push_back(NameOf(p.target));
+    record.current.push_back(p.new_file);
+    record.previous.push_back(p.old_file);
+  }
+  std::string text = record.Format();
+  std::string target = GenerationRecordOf(dbf_path);
+  auto f = CreateStaged(staged, dbf_path);
+  f->WriteAt(0, text.data(), text.size());
+  f->Sync();
+  pairs->push_back({staged, target, FingerprintOf(target), FingerprintOf(f.get()), ""});
   return f;
 }
 
@@ -123,6 +153,7 @@ std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
   std::vector<std::string> files;
   for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
     files.push_back(CompanionPath(dbf_path, ext) + kStagedSuffix);
+  files.push_back(GenerationRecordOf(dbf_path) + kStagedSuffix);
   files.push_back(JournalOf(dbf_path));
   files.push_back(JournalOf(dbf_path) + "~");
   return files;
@@ -139,6 +170,8 @@ struct Replacement {
   std::unique_ptr<MemoFile> memo;
   std::unique_ptr<CdxBuilder> index;
   std::unique_ptr<File> cdx;  // the new index file, once written
+  std::string record_path;
+  std::unique_ptr<File> record;  // the record of the generation, once written
   std::string saved_header;   // the table's header before: autoincrement counters come back
   std::unique_ptr<RecordWriter> writer;  // last: it goes first, while dbf and index live
 };
@@ -384,7 +417,9 @@ void Table::RollbackReplace() {
   r.dbf.reset();
   r.memo.reset();
   r.cdx.reset();
-  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path}) RemoveStaged(p);
+  r.record.reset();
+  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path, r.record_path})
+    RemoveStaged(p);
   // Back to the contents on disk, which the replacement never touched.
   Impl& t = *impl_;
   t.header = r.saved_header;
@@ -428,13 +463,17 @@ void Table::CommitReplace(bool keep_open) {
     // Every file is fingerprinted while we hold it, so that a recovery can tell whether
     // anybody touched the table after an interrupted swap.
     pairs.push_back(
-        {r.dbf_path, impl_->path, FingerprintOf(impl_->dbf.get()), FingerprintOf(r.dbf.get())});
+        {r.dbf_path, impl_->path, FingerprintOf(impl_->dbf.get()), FingerprintOf(r.dbf.get()), ""});
     if (r.memo)
       pairs.push_back({r.memo_path, impl_->memo->file().path(), FingerprintOf(&impl_->memo->file()),
-                       FingerprintOf(&r.memo->file())});
+                       FingerprintOf(&r.memo->file()), ""});
     if (r.cdx)
       pairs.push_back({r.cdx_path, impl_->cdx_file->path(), FingerprintOf(impl_->cdx_file.get()),
-                       FingerprintOf(r.cdx.get())});
+                       FingerprintOf(r.cdx.get()), ""});
+    // The replaced files are kept as the table's previous generation, for an undo.
+    for (SwapPair& p : pairs) p.previous = p.target + kPreviousSuffix;
+    r.record_path = GenerationRecordOf(impl_->path) + kStagedSuffix;
+    r.record = StageGenerationRecord(impl_->path, r.record_path, &pairs);
   } catch (...) {
     RollbackReplace();
     throw;
@@ -501,7 +540,7 @@ void Table::Close() {
       throw;
     }
     SwapHoldingLocks(t.path + kJournalSuffix, {{staged, cdx_path, FingerprintOf(t.cdx_file.get()),
-                                                FingerprintOf(out.get())}});
+                                                FingerprintOf(out.get()), ""}});
     return;
   }
   impl_.reset();

@@ -280,7 +280,12 @@ TEST_F(ImportRunTest, FailuresBeforeTheTableIsTouched) {
     }
     EXPECT_EQ(ui.log, c.want_log) << c.name;
     auto after = Snapshot(root());
-    // Only the sections of the third case were loaded, from the same records as before.
+    // Only the sections of the third case were loaded, from the same records as before (the
+    // files they replaced kept beside them as the table's previous generation).
+    std::erase_if(after, [](const auto& file) {
+      return file.first.find(".anterior") != std::string::npos ||
+             file.first.find(".desfazer") != std::string::npos;
+    });
     EXPECT_EQ(after.size(), before.size()) << c.name;
     EXPECT_EQ(after["export/funciona.dbf"], before["export/funciona.dbf"]) << c.name;
     EXPECT_EQ(after["FOLHA/FIRMA1/FUNCAO.dbf"], before["FOLHA/FIRMA1/FUNCAO.dbf"]) << c.name;

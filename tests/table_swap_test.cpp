@@ -83,7 +83,10 @@ class SwapTest : public ::testing::Test {
   }
 
   // The table must be old (byte for byte) or new (the reference records and tags).
-  void ExpectOld() { EXPECT_EQ(TableBytes(), old_); }
+  void ExpectOld() {
+    auto now = TableBytes();
+    for (const auto& [name, bytes] : old_) EXPECT_TRUE(now[name] == bytes) << name << " changed";
+  }
   void ExpectNew() {
     fs::path json = testing::FixtureDir() / "ponto-loaded/export/funciona.json";
     testing::ExpectRecordsOf(dbf(), json);
@@ -114,6 +117,7 @@ TEST_F(SwapTest, EveryChangingCallFailingLeavesTheTableOldOrNew) {
               {FileOp::kWrite, "write"},
               {FileOp::kSync, "sync"},
               {FileOp::kRename, "rename"},
+              {FileOp::kLink, "link"},
               {FileOp::kRemove, "remove"}};
   int old_seen = 0, new_seen = 0, partly_seen = 0;
   for (const auto& o : kOps) {
@@ -165,10 +169,16 @@ TEST_F(SwapTest, EveryChangingCallFailingLeavesTheTableOldOrNew) {
           ExpectOld();
           ++old_seen;
         }
-        // Whatever was left, the next open clears it and keeps the table as it is.
+        // Whatever was left, the next open clears it: the table stays as it is, or a decided
+        // swap whose journal could not be removed is finished, as its message said.
+        bool finishes = message.find("finished the next time") != std::string::npos;
         auto before = TableBytes();
         OpenExclusive();
-        EXPECT_EQ(TableBytes(), before);
+        if (finishes) {
+          ExpectNew();
+        } else {
+          EXPECT_TRUE(TableBytes() == before) << "the table changed on open";
+        }
         EXPECT_EQ(Leftovers(), std::vector<std::string>());
       }
     }
@@ -198,7 +208,7 @@ TEST_F(SwapTest, SharedOpensReportAPendingSwapAndChangeNothing) {
   EXPECT_EQ(problems, 0u);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("do not belong together"), std::string::npos);
-  EXPECT_EQ(testing::Snapshot(table_dir()), before);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before) << "a shared open changed files";
 
   // The next import finishes the interrupted one first, says so, and loads.
   StageReport report = LoadStage(Stages()[0], export_path(), settings_, nullptr);
@@ -222,7 +232,7 @@ TEST_F(SwapTest, ExportFileUnderAWorkFileNameIsRefusedAndKept) {
     } catch (const ImportError& e) {
       EXPECT_NE(std::string(e.what()).find("rename or move it"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(testing::Snapshot(table_dir()), before);
+    EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
   }
 }
 
