@@ -1,8 +1,8 @@
 // Drives a whole stage of the import over arbitrary tables and export files, and checks the
 // outcome the operator relies on:
 //  - a refusal is an ImportError, and every file is as it was, byte for byte, none added;
-//  - a load leaves the table's files (no others) readable by the table reader, index
-//    included, with one record for every non-empty line;
+//  - a load leaves the table's files readable by the table reader, index included, with one
+//    record for every non-empty line, and adds no file but the previous generation's;
 //  - the check (--verificar) finds a problem exactly when the import fails, and its first
 //    report is the import's failure in the same words.
 // Anything else (another exception, a crash, a hang) is a finding.
@@ -26,6 +26,7 @@
 #include "tables/cdx.h"
 #include "tables/error.h"
 #include "tables/file.h"
+#include "tables/generation.h"
 #include "tables/table_reader.h"
 
 namespace {
@@ -171,10 +172,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (loaded) {
     if (problems != 0) std::abort();  // the check refused what the import loaded
+    // Every file is still there; the only new ones are the replaced files kept as the
+    // previous generation and the record of the import.
     auto after = Snapshot(dir);
-    if (after.size() != before.size()) std::abort();  // a stray file, or one gone
     for (const auto& [name, bytes] : before)
       if (after.count(name) == 0) std::abort();
+    for (const auto& [name, bytes] : after) {
+      if (before.count(name) != 0) continue;
+      const std::string kept = importador::kPreviousSuffix;
+      bool previous = name.ends_with(kept) &&
+                      before.count(name.substr(0, name.size() - kept.size())) != 0;
+      bool record = fs::path(importador::GenerationRecordOf(dbf)).filename() == name;
+      if (!previous && !record) std::abort();  // a stray file
+    }
     try {
       CheckLoaded(dbf, (dir / (base + ".cdx")).string(), Records(text));
     } catch (const importador::TableError&) {
