@@ -10,6 +10,7 @@
 
 #include "import/export_line.h"
 #include "import/import_error.h"
+#include "tables/file.h"
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
@@ -200,6 +201,16 @@ TEST_F(ExportReaderTest, FileChangedWhileReadIsRefused) {
   // Unchanged, it reads to the end without complaint.
   const std::string unchanged = Write(text);
   EXPECT_EQ(ReadAcrossAChange(unchanged, [] {}), "");
+}
+
+TEST(ExportFileErrorTest, SystemErrorsKeepTheirNumberAndSayWhat) {
+  try {
+    ThrowExportFileError("x.txt", FileFailure::kOther, 5);
+  } catch (const ImportError& e) {
+    EXPECT_EQ(std::string(e.what()), "I/O error 5: " + SystemMessage(5));
+    EXPECT_NE(SystemMessage(5), "");
+    EXPECT_EQ(e.file(), "x.txt");
+  }
 }
 
 TEST_F(ExportReaderTest, MissingFileIsNotFound) {
