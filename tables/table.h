@@ -130,6 +130,14 @@ class Table {
   void CommitReplace(bool keep_open = true);
   void RollbackReplace();
 
+  // Puts the table's previous generation (the files its last import replaced) back in place of
+  // its files, through the same journal and swap as an import; the files it replaces become
+  // the previous generation in turn. REQUIRES: open for exclusive use, no replacement in
+  // progress. Refused with a TableError, nothing changed, when there is no previous
+  // generation, when its files do not belong together, or (unless `force`) when the table was
+  // changed since that import. The table is left closed.
+  void UndoLastImport(bool force);
+
   bool active() const;
   const std::string& name() const { return name_; }
   // Full path of the table file, as the last Open resolved it.

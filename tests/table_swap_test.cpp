@@ -20,6 +20,7 @@
 #include "import/verify.h"
 #include "tables/file.h"
 #include "tables/file_faults.h"
+#include "tables/generation.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
 #include "tests/support/table_expect.h"
@@ -102,6 +103,36 @@ class SwapTest : public ::testing::Test {
     table.Open();
     table.Close();
     return table.swap_note();
+  }
+
+  // Undoes the last import of funciona.dbf; the refusal's message, or "" when done.
+  std::string Undo(bool force) {
+    EngineSettings engine;
+    Table table("ibdFunciona", &engine, {});
+    table.TableName = dbf().string();
+    table.Exclusive = true;
+    try {
+      table.Open();
+      table.UndoLastImport(force);
+      return "";
+    } catch (const TableError& e) {
+      return e.what();
+    }
+  }
+
+  // Loads the first `lines` lines of the sample file instead of all of it.
+  std::string LoadFirstLines(int lines) {
+    std::string text = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+    size_t at = 0;
+    for (int i = 0; i < lines; ++i) at = text.find('\n', at) + 1;
+    std::string path = (table_dir() / "parte.txt").string();
+    testing::WriteFile(path, text.substr(0, at));
+    try {
+      LoadStage(Stages()[0], path, settings_, nullptr);
+      return "";
+    } catch (const ImportError& e) {
+      return e.what();
+    }
   }
 
   testing::ScratchDir dir_;
@@ -245,6 +276,70 @@ TEST_F(SwapTest, IndexOfTheTablesNameIsRebuiltEvenWhenNotFlaggedStructural) {
   testing::ExpectTagsOf(dbf(), testing::FixtureDir() / "ponto-loaded/export/funciona.json");
 }
 
+TEST_F(SwapTest, UndoGivesBackTheTableAsItWasBeforeItsLastImport) {
+  ASSERT_EQ(Load(), "");
+  UndoStatus status = InspectUndo(dbf().string());
+  EXPECT_TRUE(status.available);
+  EXPECT_EQ(status.refusal, "");
+  EXPECT_EQ(status.records_now, 10u);
+  EXPECT_EQ(status.records_before, 0u);
+  ASSERT_EQ(Undo(false), "");
+  ExpectOld();
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  // The undone import is now the previous generation: undoing again brings it back.
+  ASSERT_EQ(Undo(false), "");
+  ExpectNew();
+}
+
+TEST_F(SwapTest, TwoImportsAndOneUndoGiveTheFirstImport) {
+  ASSERT_EQ(Load(), "");
+  auto first = TableBytes();
+  ASSERT_EQ(LoadFirstLines(3), "");
+  EXPECT_EQ(testing::RecordCount(dbf()), 3u);
+  ASSERT_EQ(Undo(false), "");
+  EXPECT_TRUE(TableBytes() == first);
+}
+
+TEST_F(SwapTest, FailedImportKeepsThePreviousGeneration) {
+  ASSERT_EQ(Load(), "");
+  auto kept = testing::Snapshot(table_dir());
+  std::string bad = testing::ReadFile(export_path());
+  bad.replace(bad.find('\n') + 1 + 55, 8, "31129999");  // a refused admission date
+  testing::WriteFile(table_dir() / "ruim.txt", bad);
+  EXPECT_THROW(LoadStage(Stages()[0], (table_dir() / "ruim.txt").string(), settings_, nullptr),
+               ImportError);
+  auto now = testing::Snapshot(table_dir());
+  now.erase("ruim.txt");
+  EXPECT_TRUE(now == kept);
+  ASSERT_EQ(Undo(false), "");
+  ExpectOld();
+}
+
+TEST_F(SwapTest, UndoRefusedWithNothingChanged) {
+  // No import yet: nothing to undo.
+  EXPECT_NE(Undo(false).find("There is no earlier import"), std::string::npos);
+  EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
+
+  // Another program changed the table after the import: refused unless insisted on.
+  ASSERT_EQ(Load(), "");
+  std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
+  testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
+  auto before = testing::Snapshot(table_dir());
+  EXPECT_NE(Undo(false).find("was changed after its import"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
+  ASSERT_EQ(Undo(true), "");
+  ExpectOld();
+
+  // A kept file changed: the kept files no longer belong together, even when insisted on.
+  Reset();
+  ASSERT_EQ(Load(), "");
+  testing::WriteFile(table_dir() / "funciona.cdx.anterior",
+                     testing::ReadFile(table_dir() / "funciona.cdx"));
+  before = testing::Snapshot(table_dir());
+  EXPECT_NE(Undo(true).find("do not belong together"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
+}
+
 #ifndef _WIN32
 
 // Runs `command`; its exit code.
@@ -319,6 +414,29 @@ TEST_F(SwapTest, KilledAtEveryStepThenOpenedGivesOldOrNew) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+TEST_F(SwapTest, UndoKilledAtEveryStepLeavesOldOrNew) {
+  int undone_seen = 0, kept_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    Reset();
+    ASSERT_EQ(Load(), "");
+    if (!LoadKilledAtCall(this, k, [this] { return Undo(false); })) break;
+    OpenExclusive();
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    if (TableBytes() == old_) {
+      ++undone_seen;
+    } else {
+      ExpectNew();
+      ++kept_seen;
+      // Not undone yet: the undo can still be done, the previous generation intact.
+      ASSERT_EQ(Undo(false), "");
+      ExpectOld();
+    }
+  }
+  EXPECT_GT(undone_seen, 0);
+  EXPECT_GT(kept_seen, 0);
 }
 
 TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
