@@ -486,7 +486,13 @@ void Table::UndoLastImport(bool force) {
 
   // Each kept file goes back through a staged name: a second name of the same file where the
   // system has links (nothing is copied, and removing it as a leftover loses nothing), else a
-  // copy.
+  // copy. Not on Windows: there a name of a file that is held open lingers until the file is
+  // closed, and the kept name is needed again by the swap while the staged one is held.
+#ifdef _WIN32
+  constexpr bool kStageByLink = false;
+#else
+  constexpr bool kStageByLink = true;
+#endif
   std::vector<SwapPair> pairs;
   std::vector<std::unique_ptr<File>> staged;  // held until they are in place
   try {
@@ -498,7 +504,7 @@ void Table::UndoLastImport(bool force) {
       FileStatus st;
       StagedFiles::Create(path, [&] {
         RemoveFile(path);
-        if (LinkFile(kept, path)) {
+        if (kStageByLink && LinkFile(kept, path)) {
           f = File::Open(path, File::Mode::kExclusiveRenamable, &st);
           return;
         }
