@@ -21,13 +21,10 @@ int UndoTable(const std::string& dbf_path, bool force) {
   table.TableName = dbf_path;
   table.Exclusive = true;
   try {
-    // What an undo brings back, read before the table is taken (on Windows nobody, not even
-    // this program, can open a file it holds).
-    UndoStatus before = InspectUndo(table.Locate());
     table.Open();
     if (!table.swap_note().empty()) std::fprintf(stderr, "Aviso: %s\n", table.swap_note().c_str());
     const std::string full = table.FullPath();
-    table.UndoLastImport(force);
+    UndoStatus before = table.UndoLastImport(force);
     std::printf("%s: desfeita a importação de %s; a tabela voltou a ter %s (tinha %s).\n",
                 full.c_str(), before.when.c_str(), Records(before.records_before).c_str(),
                 Records(before.records_now).c_str());

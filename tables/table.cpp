@@ -141,6 +141,8 @@ std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
   for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
     files.push_back(CompanionPath(dbf_path, ext) + kStagedSuffix);
   files.push_back(GenerationRecordOf(dbf_path) + kStagedSuffix);
+  for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
+    files.push_back(CompanionPath(dbf_path, ext) + kPreviousSuffix + "~");
   files.push_back(JournalOf(dbf_path));
   files.push_back(JournalOf(dbf_path) + "~");
   return files;
@@ -461,7 +463,7 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
   }
 }
 
-void Table::UndoLastImport(bool force) {
+UndoStatus Table::UndoLastImport(bool force) {
   if (!impl_) throw TableError(kClosed);
   if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
   if (impl_->replacement) throw TableError("An import of this table is in progress");
@@ -473,6 +475,7 @@ void Table::UndoLastImport(bool force) {
   if (t.memo) held.push_back({NameOf(t.memo->file().path()), FingerprintOf(&t.memo->file())});
   if (t.cdx_file) held.push_back({NameOf(t.cdx_file->path()), FingerprintOf(t.cdx_file.get())});
   UndoStatus status = InspectUndo(t.path, held);
+  status.records_now = t.schema.record_count;  // read through our handle: nobody else can
   if (!status.refusal.empty() && !(force && status.only_changed_since))
     throw TableError(status.refusal);
   GenerationRecord record;
@@ -539,6 +542,7 @@ void Table::UndoLastImport(bool force) {
     throw;
   }
   SwapHoldingLocks(JournalOf(t.path), pairs);
+  return status;
 }
 
 void Table::Close() {

@@ -21,6 +21,7 @@
 
 #include "tables/dbf_header.h"
 #include "tables/field_text.h"
+#include "tables/generation.h"
 
 namespace importador {
 
@@ -136,7 +137,8 @@ class Table {
   // progress. Refused with a TableError, nothing changed, when there is no previous
   // generation, when its files do not belong together, or (unless `force`) when the table was
   // changed since that import. The table is left closed.
-  void UndoLastImport(bool force);
+  // Returns what was undone (the date of the import, the record counts before and after).
+  UndoStatus UndoLastImport(bool force);
 
   bool active() const;
   const std::string& name() const { return name_; }

@@ -250,7 +250,8 @@ TEST_F(SwapTest, SharedOpensReportAPendingSwapAndChangeNothing) {
 
 TEST_F(SwapTest, ExportFileUnderAWorkFileNameIsRefusedAndKept) {
   for (const char* name :
-       {"funciona.dbf.novo", "funciona.cdx.novo", "funciona.dbf.troca", "funciona.fpt"}) {
+       {"funciona.dbf.novo", "funciona.cdx.novo", "funciona.dbf.troca", "funciona.fpt.anterior",
+        "funciona.dbf.desfazer", "funciona.fpt"}) {
     SCOPED_TRACE(name);
     Reset();
     std::string path = (table_dir() / name).string();
@@ -313,6 +314,49 @@ TEST_F(SwapTest, FailedImportKeepsThePreviousGeneration) {
   EXPECT_TRUE(now == kept);
   ASSERT_EQ(Undo(false), "");
   ExpectOld();
+}
+
+TEST_F(SwapTest, FailedSwapOrUndoKeepsThePreviousGeneration) {
+  ASSERT_EQ(Load(), "");
+  const auto kept = testing::Snapshot(table_dir());
+  auto unchanged = [&](const char* what) {
+    auto now = testing::Snapshot(table_dir());
+    now.erase("parte.txt");
+    EXPECT_TRUE(now == kept) << what;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>()) << what;
+  };
+  // A second import whose swap is refused once decided (every data rename fails).
+  {
+    std::atomic<int> renames{0};
+    FaultGuard guard;
+    SetFileFaultHook(
+        [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 2; });
+    EXPECT_NE(LoadFirstLines(3).find("was not changed"), std::string::npos);
+  }
+  unchanged("after a failed swap");
+  // An undo whose swap is refused the same way.
+  {
+    std::atomic<int> renames{0};
+    FaultGuard guard;
+    SetFileFaultHook(
+        [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 2; });
+    EXPECT_NE(Undo(false).find("was not changed"), std::string::npos);
+  }
+  unchanged("after a failed undo");
+  ASSERT_EQ(Undo(false), "");
+  ExpectOld();
+}
+
+TEST_F(SwapTest, WithoutLinksTheImportLoadsAndTheUndoIsRefused) {
+  {
+    FaultGuard guard;
+    SetFileFaultHook([](FileOp op, const std::string&) { return op == FileOp::kLink; });
+    ASSERT_EQ(Load(), "");
+  }
+  ExpectNew();
+  auto before = testing::Snapshot(table_dir());
+  EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
 }
 
 TEST_F(SwapTest, UndoRefusedWithNothingChanged) {
