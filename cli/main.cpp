@@ -8,6 +8,7 @@
 #include "cli/batch_ui.h"
 #include "cli/options.h"
 #include "cli/show_table.h"
+#include "cli/undo_table.h"
 #include "import/console.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
@@ -52,6 +53,12 @@ int Verify(const CliOptions& options, const ImportSettings& settings) {
         });
     progress.Clear();
     if (bad == 0) std::printf("%s: sem problemas\n", AbsolutePath(path).c_str());
+    try {
+      StageTable stage_table(stage, path, settings);
+      std::printf("%s\n", DescribeUndo(stage_table.table().Locate()).c_str());
+    } catch (const std::exception&) {
+      // A table that cannot be found was reported with the file's problems.
+    }
     problems += bad;
   }
   if (problems > 0) {
@@ -73,6 +80,7 @@ int Run(const std::vector<std::string>& args) {
     ShowTable(options.show_table, stdout);
     return kExitOk;
   }
+  if (!options.undo_table.empty()) return UndoTable(options.undo_table, options.force);
 
   ImportSettings settings;
   settings.data_dir = options.data_dir ? *options.data_dir : DefaultDataDir();

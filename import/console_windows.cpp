@@ -22,8 +22,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       // Staged files are held shared for deletion: removed now, gone when the process ends.
+      // Ended at once, without the run-time's clean-up, which could wait for a lock that the
+      // interrupted thread holds.
       StagedFiles::RemoveAllBeforeExit();
-      ExitProcess(STATUS_CONTROL_C_EXIT);
+      TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   }
   return FALSE;
 }

@@ -10,6 +10,7 @@
 #include "import/line_failure.h"
 #include "import/record_filler.h"
 #include "tables/file.h"
+#include "tables/generation.h"
 
 namespace importador {
 
@@ -116,7 +117,11 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
 void RefuseWorkFileAsExport(const Table& table, const std::string& export_path) {
   std::string dbf = table.Locate();
   std::vector<std::string> taken = WorkFilesOf(dbf);
-  for (const char* ext : {"dbf", "fpt", "dbt", "cdx"}) taken.push_back(CompanionPath(dbf, ext));
+  for (const char* ext : {"dbf", "fpt", "dbt", "cdx"}) {
+    taken.push_back(CompanionPath(dbf, ext));
+    taken.push_back(CompanionPath(dbf, ext) + kPreviousSuffix);
+  }
+  taken.push_back(GenerationRecordOf(dbf));
   for (const std::string& path : taken) {
     if (SameFile(path, export_path))
       throw ImportError("The export file " + AbsolutePath(export_path) +
@@ -156,7 +161,13 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     } catch (const std::exception&) {
       // The first failure is the one worth reporting.
     }
-    throw error;
+    // What opening the table found of an earlier, interrupted import is told even so.
+    if (report.note.empty()) throw error;
+    ImportError told(std::string(error.what()) + "\n" + report.note, error.file(), error.line(),
+                     error.field());
+    told.set_file_text(error.file_text());
+    told.set_other_separator(error.other_separator());
+    throw told;
   }
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <sstream>
+#include <memory>
 #include <thread>
 
 #include "tables/file.h"
@@ -76,28 +77,31 @@ bool ParseJournal(const std::string& text, std::vector<SwapPair>* pairs) {
   return false;
 }
 
-// Keeps the target under p.previous, where asked: as a second name of the file where the
-// system has links, so that the table's name never goes missing, else by renaming it. Only
-// worth trying: a swap never fails for it (an undo then finds that the kept files do not
-// belong together).
-void KeepAside(const SwapPair& p) {
-  if (p.previous.empty() || !FileExists(p.target) || !RemoveFile(p.previous)) return;
-  if (LinkFile(p.target, p.previous)) return;
-  try {
-    RenameFile(p.target, p.previous);
-  } catch (const TableError&) {
-    // The old file is dropped by the rename that follows.
-  }
-}
+// The old file of a pair is kept under its previous name in three steps, so that the table's
+// name never goes missing and a swap that does not take place never touches the previous
+// generation it had: a second name of the old file (a hard link) is made under a temporary
+// name, the staged file is renamed over the target, and only then is the temporary name moved
+// over the previous one. Where the file system has no links the old file is dropped and the
+// table has no previous generation (an undo then says so).
+std::string AsideName(const SwapPair& p) { return p.previous + "~"; }
 
-// Puts the staged file in place of its target, keeping the target aside first. Tries again a few times: a refusal may be a passing
-// one (a scanner holding the file, a network hiccup). A rename that was done but reported as
-// failed counts as done.
+// Puts the staged file in place of its target. Tries again a few times: a refusal may be a
+// passing one (a scanner holding the file, a network hiccup). A rename that was done but
+// reported as failed counts as done.
 void PutInPlace(const SwapPair& p) {
   for (int attempt = 1;; ++attempt) {
     try {
-      KeepAside(p);
+      bool aside = false;
+      if (!p.previous.empty() && FileExists(p.target) && RemoveFile(AsideName(p)))
+        aside = LinkFile(p.target, AsideName(p));
       RenameFile(p.staged, p.target);
+      if (aside) {
+        try {
+          RenameFile(AsideName(p), p.previous);
+        } catch (const TableError&) {
+          // The table is swapped; only its previous generation is not (an undo says so).
+        }
+      }
       return;
     } catch (const TableError&) {
       if (!FileExists(p.staged) && FingerprintOf(p.target) == p.new_file) return;
@@ -107,11 +111,25 @@ void PutInPlace(const SwapPair& p) {
   }
 }
 
-// An old file moved aside under its previous name goes back: the swap is not taking place.
-void PutBackAside(const SwapPair& p) {
-  if (!p.previous.empty() && !FileExists(p.target) && p.old_file.exists &&
-      FingerprintOf(p.previous) == p.old_file)
-    RenameFile(p.previous, p.target);
+// A pair that was not swapped drops the second name of its old file; one that was swapped
+// (its staged file gone) moves it over the previous one, as the swap would have.
+void SettleAside(const SwapPair& p) {
+  if (p.previous.empty() || !FileExists(AsideName(p))) return;
+  if (FileExists(p.staged) || !(FingerprintOf(AsideName(p)) == p.old_file)) {
+    RemoveFile(AsideName(p));
+    return;
+  }
+  try {
+    RenameFile(AsideName(p), p.previous);
+  } catch (const TableError&) {
+    RemoveFile(AsideName(p));
+  }
+}
+
+// The journal is kept for the next open to finish the swap: its staged files are no longer
+// ours to remove, not even when the program is interrupted.
+void HandOver(const std::vector<SwapPair>& pairs) {
+  for (const SwapPair& p : pairs) StagedFiles::Forget(p.staged);
 }
 
 void DropStaged(const std::vector<SwapPair>& pairs) {
@@ -144,11 +162,8 @@ Findings Examine(const std::string& journal) {
     if (!p.previous.empty()) p.previous = dir + p.previous;
     if (FileExists(p.staged)) {
       f.any_staged = true;
-      // The old file is in its place, or already moved aside under its previous name.
-      bool old_kept = FingerprintOf(p.target) == p.old_file ||
-                      (!FileExists(p.target) && !p.previous.empty() &&
-                       FingerprintOf(p.previous) == p.old_file);
-      if (!old_kept || !(FingerprintOf(p.staged) == p.new_file)) f.as_recorded = false;
+      if (!(FingerprintOf(p.target) == p.old_file) || !(FingerprintOf(p.staged) == p.new_file))
+        f.as_recorded = false;
     } else {
       f.replaced.push_back(AbsolutePath(p.target));
       if (!(FingerprintOf(p.target) == p.new_file)) f.as_recorded = false;
@@ -227,11 +242,13 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
     RemoveFile(pending);
     StagedFiles::Forget(pending);
     // A rename reported as failed may still have been done: undo the decision.
-    if (FileExists(journal) && !RemoveFile(journal))
+    if (FileExists(journal) && !RemoveFile(journal)) {
+      HandOver(pairs);
       throw SwapError(std::string(e.what()) + "; the swap journal " + AbsolutePath(journal) +
                           " could not be removed: the replacement is finished the next time the "
                           "table is opened for an import",
                       false);
+    }
     DropStaged(pairs);
     throw SwapError(e.what(), false);
   }
@@ -242,18 +259,19 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
     try {
       PutInPlace(p);
     } catch (const TableError& e) {
-      if (done > 0) throw SwapError(e.what(), true);
-      // Nothing replaced yet: the decision can still be taken back.
-      try {
-        PutBackAside(p);
-      } catch (const TableError&) {
-        throw SwapError(e.what(), true);  // the journal stays: the next open finishes the swap
+      if (done > 0) {
+        HandOver(pairs);
+        throw SwapError(e.what(), true);
       }
-      if (!RemoveFile(journal))
+      // Nothing replaced yet: the decision can still be taken back.
+      SettleAside(p);
+      if (!RemoveFile(journal)) {
+        HandOver(pairs);
         throw SwapError(std::string(e.what()) + "; the swap journal " + AbsolutePath(journal) +
                             " could not be removed: the replacement is finished the next time "
                             "the table is opened for an import",
                         false);
+      }
       SyncDirectory(dir);
       DropStaged(pairs);
       throw SwapError(e.what(), false);
@@ -274,13 +292,34 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
   if (!f.journal) return r;
   const std::string dir = DirectoryOf(journal);
   if (!f.any_staged) {
+    for (const SwapPair& p : f.pairs) SettleAside(p);
     RemoveFile(journal);
     SyncDirectory(dir);
     return r;
   }
   if (f.as_recorded) {
-    for (const SwapPair& p : f.pairs)
+    // The new files are taken before they are put in place, as an import holds them: nobody
+    // else can open the table halfway through, nor finish this swap at the same time. (On
+    // Windows a held file cannot be read for its fingerprint; there the table's own file was
+    // given up for the recovery in any case.)
+    std::vector<std::unique_ptr<File>> held;
+#ifndef _WIN32
+    for (const SwapPair& p : f.pairs) {
+      if (!FileExists(p.staged)) continue;
+      FileStatus st;
+      auto file = File::Open(p.staged, File::Mode::kExclusiveRenamable, &st);
+      if (!file)
+        throw TableError("Unable to open table: " + table + " (in use by another program)");
+      held.push_back(std::move(file));
+    }
+    f = Examine(journal);  // as it is now that nobody else can change it
+    if (!f.as_recorded)
+      throw TableError("Unable to open table: " + table + " (in use by another program)");
+#endif
+    for (const SwapPair& p : f.pairs) {
       if (FileExists(p.staged)) PutInPlace(p);
+      SettleAside(p);
+    }
     SyncDirectory(dir);
     RemoveFile(journal);
     SyncDirectory(dir);
@@ -291,8 +330,8 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
     return r;
   }
   for (const SwapPair& p : f.pairs) {
+    SettleAside(p);
     RemoveFile(p.staged);
-    PutBackAside(p);
   }
   SyncDirectory(dir);
   RemoveFile(journal);

@@ -288,15 +288,14 @@ bool LinkFile(const std::string& existing, const std::string& link) {
   return CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr) != 0;
 }
 
-std::string ResolveLinks(const std::string& path) {
-  DWORD a = GetFileAttributesW(Wide(path).c_str());
-  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+// The path the system reaches `path` by, links followed; "" when it cannot say.
+std::string FinalPath(const std::string& path) {
   HANDLE h = OpenForQuery(path);
-  if (h == INVALID_HANDLE_VALUE) return path;
+  if (h == INVALID_HANDLE_VALUE) return "";
   std::wstring w(32768, L'\0');
   DWORD n = GetFinalPathNameByHandleW(h, w.data(), static_cast<DWORD>(w.size()), 0);
   CloseHandle(h);
-  if (n == 0 || n >= w.size()) return path;
+  if (n == 0 || n >= w.size()) return "";
   w.resize(n);
   if (w.rfind(L"\\\\?\\UNC\\", 0) == 0) {
     w = L"\\\\" + w.substr(8);
@@ -304,6 +303,23 @@ std::string ResolveLinks(const std::string& path) {
     w = w.substr(4);
   }
   return Narrow(w);
+}
+
+std::string ResolveLinks(const std::string& path) {
+  // A file that is no link lies, for the system, in its folder under its own name; anything
+  // else (a symbolic link, including Wine's view of a POSIX one) is followed. Comparing with
+  // the folder's own final path keeps mapped drives and the like as the operator named them.
+  std::string file = FinalPath(path);
+  if (file.empty()) return path;
+  std::string dir = FinalPath(DirectoryOf(path).empty() ? "." : DirectoryOf(path));
+  if (!dir.empty()) {
+    std::string expected = dir + (dir.back() == '\\' ? "" : "\\") + NameOf(path);
+    std::wstring a = Wide(expected), b = Wide(file);
+    if (CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                             static_cast<int>(b.size()), TRUE) == CSTR_EQUAL)
+      return path;
+  }
+  return file;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -154,6 +154,8 @@ std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
   for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
     files.push_back(CompanionPath(dbf_path, ext) + kStagedSuffix);
   files.push_back(GenerationRecordOf(dbf_path) + kStagedSuffix);
+  for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
+    files.push_back(CompanionPath(dbf_path, ext) + kPreviousSuffix + "~");
   files.push_back(JournalOf(dbf_path));
   files.push_back(JournalOf(dbf_path) + "~");
   return files;
@@ -510,6 +512,88 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
                      "the next time it opens the table for an import; do not use the table with "
                      "other programs before that");
   }
+}
+
+UndoStatus Table::UndoLastImport(bool force) {
+  if (!impl_) throw TableError(kClosed);
+  if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
+  if (impl_->replacement) throw TableError("An import of this table is in progress");
+  Impl& t = *impl_;
+  const std::string dir = DirectoryOf(t.path);
+  // The files we hold are fingerprinted through our own handles: no one else can open them.
+  std::vector<std::pair<std::string, FileFingerprint>> held = {
+      {NameOf(t.path), FingerprintOf(t.dbf.get())}};
+  if (t.memo) held.push_back({NameOf(t.memo->file().path()), FingerprintOf(&t.memo->file())});
+  if (t.cdx_file) held.push_back({NameOf(t.cdx_file->path()), FingerprintOf(t.cdx_file.get())});
+  UndoStatus status = InspectUndo(t.path, held);
+  status.records_now = t.schema.record_count;  // read through our handle: nobody else can
+  if (!status.refusal.empty() && !(force && status.only_changed_since))
+    throw TableError(status.refusal);
+  GenerationRecord record;
+  {
+    FileStatus st;
+    auto f = File::Open(GenerationRecordOf(t.path), File::Mode::kPeek, &st);
+    std::string text(f ? f->Size() : 0, '\0');
+    if (f) text.resize(f->ReadAt(0, text.data(), text.size()));
+    if (!record.Parse(text)) throw TableError(status.refusal);
+  }
+
+  // Each kept file goes back through a staged name: a second name of the same file where the
+  // system has links (nothing is copied, and removing it as a leftover loses nothing), else a
+  // copy. Not on Windows: there a name of a file that is held open lingers until the file is
+  // closed, and the kept name is needed again by the swap while the staged one is held.
+#ifdef _WIN32
+  constexpr bool kStageByLink = false;
+#else
+  constexpr bool kStageByLink = true;
+#endif
+  std::vector<SwapPair> pairs;
+  std::vector<std::unique_ptr<File>> staged;  // held until they are in place
+  try {
+    for (const std::string& name : record.names) {
+      const std::string target = dir + name;
+      const std::string kept = target + kPreviousSuffix;
+      const std::string path = target + kStagedSuffix;
+      std::unique_ptr<File> f;
+      FileStatus st;
+      StagedFiles::Create(path, [&] {
+        RemoveFile(path);
+        if (kStageByLink && LinkFile(kept, path)) {
+          f = File::Open(path, File::Mode::kExclusiveRenamable, &st);
+          return;
+        }
+        f = File::Open(path, File::Mode::kCreateExclusive, &st);
+        if (!f) return;
+        auto from = File::Open(kept, File::Mode::kPeek, &st);
+        if (!from) throw TableError("Unable to read " + AbsolutePath(kept));
+        std::string chunk(kWriteBuffer, '\0');
+        for (uint64_t at = 0;;) {
+          size_t n = from->ReadAt(at, chunk.data(), chunk.size());
+          if (n == 0) break;
+          f->WriteAt(at, chunk.data(), n);
+          at += n;
+        }
+        f->Sync();
+      });
+      if (!f) throw TableError("Unable to create " + AbsolutePath(path));
+      FileFingerprint now;
+      for (const auto& h : held)
+        if (h.first == name) now = h.second;
+      if (!now.exists) now = FingerprintOf(target);
+      pairs.push_back({path, target, now, FingerprintOf(f.get()), kept});
+      staged.push_back(std::move(f));
+    }
+    const std::string record_path = GenerationRecordOf(t.path) + kStagedSuffix;
+    staged.push_back(StageGenerationRecord(t.path, record_path, &pairs));
+  } catch (...) {
+    staged.clear();
+    for (const SwapPair& p : pairs) RemoveStaged(p.staged);
+    for (const std::string& name : record.names) RemoveStaged(dir + name + kStagedSuffix);
+    RemoveStaged(GenerationRecordOf(t.path) + kStagedSuffix);
+    throw;
+  }
+  SwapHoldingLocks(JournalOf(t.path), pairs);
+  return status;
 }
 
 void Table::Close() {

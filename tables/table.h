@@ -21,6 +21,7 @@
 
 #include "tables/dbf_header.h"
 #include "tables/field_text.h"
+#include "tables/generation.h"
 
 namespace importador {
 
@@ -129,6 +130,15 @@ class Table {
   // commit can make a loaded table look like a failure.
   void CommitReplace(bool keep_open = true);
   void RollbackReplace();
+
+  // Puts the table's previous generation (the files its last import replaced) back in place of
+  // its files, through the same journal and swap as an import; the files it replaces become
+  // the previous generation in turn. REQUIRES: open for exclusive use, no replacement in
+  // progress. Refused with a TableError, nothing changed, when there is no previous
+  // generation, when its files do not belong together, or (unless `force`) when the table was
+  // changed since that import. The table is left closed.
+  // Returns what was undone (the date of the import, the record counts before and after).
+  UndoStatus UndoLastImport(bool force);
 
   bool active() const;
   const std::string& name() const { return name_; }

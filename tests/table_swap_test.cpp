@@ -20,6 +20,7 @@
 #include "import/verify.h"
 #include "tables/file.h"
 #include "tables/file_faults.h"
+#include "tables/generation.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
 #include "tests/support/table_expect.h"
@@ -102,6 +103,36 @@ class SwapTest : public ::testing::Test {
     table.Open();
     table.Close();
     return table.swap_note();
+  }
+
+  // Undoes the last import of funciona.dbf; the refusal's message, or "" when done.
+  std::string Undo(bool force) {
+    EngineSettings engine;
+    Table table("ibdFunciona", &engine, {});
+    table.TableName = dbf().string();
+    table.Exclusive = true;
+    try {
+      table.Open();
+      table.UndoLastImport(force);
+      return "";
+    } catch (const TableError& e) {
+      return e.what();
+    }
+  }
+
+  // Loads the first `lines` lines of the sample file instead of all of it.
+  std::string LoadFirstLines(int lines) {
+    std::string text = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+    size_t at = 0;
+    for (int i = 0; i < lines; ++i) at = text.find('\n', at) + 1;
+    std::string path = (table_dir() / "parte.txt").string();
+    testing::WriteFile(path, text.substr(0, at));
+    try {
+      LoadStage(Stages()[0], path, settings_, nullptr);
+      return "";
+    } catch (const ImportError& e) {
+      return e.what();
+    }
   }
 
   testing::ScratchDir dir_;
@@ -219,7 +250,8 @@ TEST_F(SwapTest, SharedOpensReportAPendingSwapAndChangeNothing) {
 
 TEST_F(SwapTest, ExportFileUnderAWorkFileNameIsRefusedAndKept) {
   for (const char* name :
-       {"funciona.dbf.novo", "funciona.cdx.novo", "funciona.dbf.troca", "funciona.fpt"}) {
+       {"funciona.dbf.novo", "funciona.cdx.novo", "funciona.dbf.troca", "funciona.fpt.anterior",
+        "funciona.dbf.desfazer", "funciona.fpt"}) {
     SCOPED_TRACE(name);
     Reset();
     std::string path = (table_dir() / name).string();
@@ -243,6 +275,113 @@ TEST_F(SwapTest, IndexOfTheTablesNameIsRebuiltEvenWhenNotFlaggedStructural) {
   ASSERT_EQ(Load(), "");
   EXPECT_EQ(static_cast<unsigned char>(testing::ReadFile(dbf())[28]) & 0x01, 0);  // kept as found
   testing::ExpectTagsOf(dbf(), testing::FixtureDir() / "ponto-loaded/export/funciona.json");
+}
+
+TEST_F(SwapTest, UndoGivesBackTheTableAsItWasBeforeItsLastImport) {
+  ASSERT_EQ(Load(), "");
+  UndoStatus status = InspectUndo(dbf().string());
+  EXPECT_TRUE(status.available);
+  EXPECT_EQ(status.refusal, "");
+  EXPECT_EQ(status.records_now, 10u);
+  EXPECT_EQ(status.records_before, 0u);
+  ASSERT_EQ(Undo(false), "");
+  ExpectOld();
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  // The undone import is now the previous generation: undoing again brings it back.
+  ASSERT_EQ(Undo(false), "");
+  ExpectNew();
+}
+
+TEST_F(SwapTest, TwoImportsAndOneUndoGiveTheFirstImport) {
+  ASSERT_EQ(Load(), "");
+  auto first = TableBytes();
+  ASSERT_EQ(LoadFirstLines(3), "");
+  EXPECT_EQ(testing::RecordCount(dbf()), 3u);
+  ASSERT_EQ(Undo(false), "");
+  EXPECT_TRUE(TableBytes() == first);
+}
+
+TEST_F(SwapTest, FailedImportKeepsThePreviousGeneration) {
+  ASSERT_EQ(Load(), "");
+  auto kept = testing::Snapshot(table_dir());
+  std::string bad = testing::ReadFile(export_path());
+  bad.replace(bad.find('\n') + 1 + 55, 8, "31129999");  // a refused admission date
+  testing::WriteFile(table_dir() / "ruim.txt", bad);
+  EXPECT_THROW(LoadStage(Stages()[0], (table_dir() / "ruim.txt").string(), settings_, nullptr),
+               ImportError);
+  auto now = testing::Snapshot(table_dir());
+  now.erase("ruim.txt");
+  EXPECT_TRUE(now == kept);
+  ASSERT_EQ(Undo(false), "");
+  ExpectOld();
+}
+
+TEST_F(SwapTest, FailedSwapOrUndoKeepsThePreviousGeneration) {
+  ASSERT_EQ(Load(), "");
+  const auto kept = testing::Snapshot(table_dir());
+  auto unchanged = [&](const char* what) {
+    auto now = testing::Snapshot(table_dir());
+    now.erase("parte.txt");
+    EXPECT_TRUE(now == kept) << what;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>()) << what;
+  };
+  // A second import whose swap is refused once decided (every data rename fails).
+  {
+    std::atomic<int> renames{0};
+    FaultGuard guard;
+    SetFileFaultHook(
+        [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 2; });
+    EXPECT_NE(LoadFirstLines(3).find("was not changed"), std::string::npos);
+  }
+  unchanged("after a failed swap");
+  // An undo whose swap is refused the same way.
+  {
+    std::atomic<int> renames{0};
+    FaultGuard guard;
+    SetFileFaultHook(
+        [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 2; });
+    EXPECT_NE(Undo(false).find("was not changed"), std::string::npos);
+  }
+  unchanged("after a failed undo");
+  ASSERT_EQ(Undo(false), "");
+  ExpectOld();
+}
+
+TEST_F(SwapTest, WithoutLinksTheImportLoadsAndTheUndoIsRefused) {
+  {
+    FaultGuard guard;
+    SetFileFaultHook([](FileOp op, const std::string&) { return op == FileOp::kLink; });
+    ASSERT_EQ(Load(), "");
+  }
+  ExpectNew();
+  auto before = testing::Snapshot(table_dir());
+  EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
+}
+
+TEST_F(SwapTest, UndoRefusedWithNothingChanged) {
+  // No import yet: nothing to undo.
+  EXPECT_NE(Undo(false).find("There is no earlier import"), std::string::npos);
+  EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
+
+  // Another program changed the table after the import: refused unless insisted on.
+  ASSERT_EQ(Load(), "");
+  std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
+  testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
+  auto before = testing::Snapshot(table_dir());
+  EXPECT_NE(Undo(false).find("was changed after its import"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
+  ASSERT_EQ(Undo(true), "");
+  ExpectOld();
+
+  // A kept file changed: the kept files no longer belong together, even when insisted on.
+  Reset();
+  ASSERT_EQ(Load(), "");
+  testing::WriteFile(table_dir() / "funciona.cdx.anterior",
+                     testing::ReadFile(table_dir() / "funciona.cdx"));
+  before = testing::Snapshot(table_dir());
+  EXPECT_NE(Undo(true).find("do not belong together"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
 }
 
 #ifndef _WIN32
@@ -319,6 +458,29 @@ TEST_F(SwapTest, KilledAtEveryStepThenOpenedGivesOldOrNew) {
   }
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
+}
+
+TEST_F(SwapTest, UndoKilledAtEveryStepLeavesOldOrNew) {
+  int undone_seen = 0, kept_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    Reset();
+    ASSERT_EQ(Load(), "");
+    if (!LoadKilledAtCall(this, k, [this] { return Undo(false); })) break;
+    OpenExclusive();
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    if (TableBytes() == old_) {
+      ++undone_seen;
+    } else {
+      ExpectNew();
+      ++kept_seen;
+      // Not undone yet: the undo can still be done, the previous generation intact.
+      ASSERT_EQ(Undo(false), "");
+      ExpectOld();
+    }
+  }
+  EXPECT_GT(undone_seen, 0);
+  EXPECT_GT(kept_seen, 0);
 }
 
 TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
