@@ -16,29 +16,13 @@ namespace {
 
 constexpr char kMagic[] = "IMPORTADOR-TROCA 2";
 constexpr char kEnd[] = "FIM";
-constexpr size_t kHeadBytes = 8192;
+constexpr size_t kPageBytes = 8192;
+constexpr uint64_t kHashSeed = 0xcbf29ce484222325u;
 constexpr int kRenameAttempts = 3;
 
-uint64_t HashBytes(const char* p, size_t n) {
-  uint64_t h = 0xcbf29ce484222325u;  // FNV-1a
+uint64_t HashBytes(const char* p, size_t n, uint64_t h) {  // FNV-1a
   for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001b3u;
   return h;
-}
-
-std::string Format(const FileFingerprint& f) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0, f.size,
-                f.modified, f.head_hash);
-  return buf;
-}
-
-bool Parse(const std::string& text, FileFingerprint* f) {
-  int exists = 0;
-  if (std::sscanf(text.c_str(), "%d %" SCNu64 " %" SCNd64 " %" SCNx64, &exists, &f->size,
-                  &f->modified, &f->head_hash) != 4)
-    return false;
-  f->exists = exists != 0;
-  return true;
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -67,7 +51,7 @@ bool ParseJournal(const std::string& text, std::vector<SwapPair>* pairs) {
       at = tab + 1;
     }
     SwapPair p;
-    if (parts.size() != 5 || !Parse(parts[3], &p.old_file) || !Parse(parts[4], &p.new_file))
+    if (parts.size() != 5 || !ParseFingerprint(parts[3], &p.old_file) || !ParseFingerprint(parts[4], &p.new_file))
       return false;
     p.staged = parts[0];
     p.target = parts[1];
@@ -188,10 +172,31 @@ FileFingerprint FingerprintOf(File* file) {
   f.exists = true;
   f.size = file->Size();
   f.modified = file->ModifiedTime();
-  std::string head(std::min<uint64_t>(f.size, kHeadBytes), '\0');
-  head.resize(file->ReadAt(0, head.data(), head.size()));
-  f.head_hash = HashBytes(head.data(), head.size());
+  std::string page(std::min<uint64_t>(f.size, kPageBytes), '\0');
+  page.resize(file->ReadAt(0, page.data(), page.size()));
+  f.hash = HashBytes(page.data(), page.size(), kHashSeed);
+  if (f.size > kPageBytes) {
+    page.resize(kPageBytes);
+    page.resize(file->ReadAt(f.size - kPageBytes, page.data(), page.size()));
+    f.hash = HashBytes(page.data(), page.size(), f.hash);
+  }
   return f;
+}
+
+std::string FormatFingerprint(const FileFingerprint& f) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0,
+                f.size, f.modified, f.hash);
+  return buf;
+}
+
+bool ParseFingerprint(const std::string& text, FileFingerprint* f) {
+  int exists = 0;
+  if (std::sscanf(text.c_str(), "%d %" SCNu64 " %" SCNd64 " %" SCNx64, &exists, &f->size,
+                  &f->modified, &f->hash) != 4)
+    return false;
+  f->exists = exists != 0;
+  return true;
 }
 
 FileFingerprint FingerprintOf(const std::string& path) {
@@ -214,7 +219,7 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
   for (const SwapPair& p : pairs)
     text += NameOf(p.staged) + "\t" + NameOf(p.target) + "\t" +
             (p.previous.empty() ? std::string() : NameOf(p.previous)) + "\t" +
-            Format(p.old_file) + "\t" + Format(p.new_file) + "\n";
+            FormatFingerprint(p.old_file) + "\t" + FormatFingerprint(p.new_file) + "\n";
   text += std::string(kEnd) + "\n";
 
   // Nothing is decided while a new file is missing: the table stays as it was.

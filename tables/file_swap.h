@@ -27,15 +27,20 @@ struct FileFingerprint {
   bool exists = false;
   uint64_t size = 0;
   int64_t modified = 0;
-  uint64_t head_hash = 0;  // of its first bytes: the header and first page
+  // Of its first and last pages: the header, where a table counts its records and a memo or
+  // index file its blocks, and where an appending program writes.
+  uint64_t hash = 0;
 
   bool operator==(const FileFingerprint& o) const {
     return exists == o.exists && size == o.size && modified == o.modified &&
-           head_hash == o.head_hash;
+           hash == o.hash;
   }
 };
 
 FileFingerprint FingerprintOf(File* file);
+// One line of text, and back (false when `text` is not one).
+std::string FormatFingerprint(const FileFingerprint& f);
+bool ParseFingerprint(const std::string& text, FileFingerprint* f);
 // Of the file at `path`; exists == false when there is none. Throws TableError when it exists
 // but cannot be read.
 FileFingerprint FingerprintOf(const std::string& path);

@@ -16,22 +16,6 @@ namespace {
 constexpr char kMagic[] = "IMPORTADOR-ANTERIOR 1";
 constexpr char kEnd[] = "FIM";
 
-std::string FormatPrint(const FileFingerprint& f) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0,
-                f.size, f.modified, f.head_hash);
-  return buf;
-}
-
-bool ParsePrint(const std::string& text, FileFingerprint* f) {
-  int exists = 0;
-  if (std::sscanf(text.c_str(), "%d %" SCNu64 " %" SCNd64 " %" SCNx64, &exists, &f->size,
-                  &f->modified, &f->head_hash) != 4)
-    return false;
-  f->exists = exists != 0;
-  return true;
-}
-
 std::string ReadSmallFile(const std::string& path) {
   FileStatus st;
   auto f = File::Open(path, File::Mode::kPeek, &st);
@@ -55,7 +39,7 @@ uint32_t RecordCountOf(const std::string& dbf_path) {
 std::string GenerationRecord::Format() const {
   std::string text = std::string(kMagic) + "\n" + when + "\n";
   for (size_t i = 0; i < names.size(); ++i)
-    text += names[i] + "\t" + FormatPrint(current[i]) + "\t" + FormatPrint(previous[i]) + "\n";
+    text += names[i] + "\t" + FormatFingerprint(current[i]) + "\t" + FormatFingerprint(previous[i]) + "\n";
   return text + kEnd + "\n";
 }
 
@@ -71,8 +55,8 @@ bool GenerationRecord::Parse(const std::string& text) {
     size_t a = line.find('\t');
     size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
     FileFingerprint now, before;
-    if (b == std::string::npos || !ParsePrint(line.substr(a + 1, b - a - 1), &now) ||
-        !ParsePrint(line.substr(b + 1), &before))
+    if (b == std::string::npos || !ParseFingerprint(line.substr(a + 1, b - a - 1), &now) ||
+        !ParseFingerprint(line.substr(b + 1), &before))
       return false;
     names.push_back(line.substr(0, a));
     current.push_back(now);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -404,10 +405,12 @@ TEST_F(SwapTest, SecondProgramAtEveryStepFindsTheTableTaken) {
   const std::string show = cli + " --mostrar " + dbf().string() + " >/dev/null 2>&1";
   std::vector<std::string> got;
   int steps = 0;
+  std::mutex mu;  // the hook runs on the stage's threads too
   {
     FaultGuard guard;
     SetFileFaultHook([&](FileOp op, const std::string&) {
       if (op == FileOp::kWrite) return false;  // the record writer's: too many to visit
+      std::lock_guard<std::mutex> lock(mu);
       ++steps;
       got.push_back(std::to_string(RunCommand(import)) + std::to_string(RunCommand(verify)) +
                     std::to_string(RunCommand(show)));
