@@ -29,8 +29,8 @@ std::string ReadWhole(const std::string& path) {
   FileStatus st;
   auto f = File::Open(path, File::Mode::kPeek, &st);
   if (!f)
-    throw TableError("Unable to read " + path + " (system error " +
-                     std::to_string(st.system_error) + ")");
+    throw TableError("Unable to read " + AbsolutePath(path) + " (" +
+                     SystemMessage(st.system_error) + ")");
   std::string s(f->Size(), '\0');
   s.resize(f->ReadAt(0, s.data(), s.size()));
   return s;
@@ -137,8 +137,13 @@ Findings Examine(const std::string& journal) {
   if (!FileExists(journal)) return f;
   f.journal = true;
   if (!ParseJournal(ReadWhole(journal), &f.pairs))
-    throw TableError("Unreadable swap journal " + AbsolutePath(journal) +
-                     "; the table is left as it is");
+    throw TableError(
+        "Unreadable swap journal " + AbsolutePath(journal) +
+        ": an import of this table was interrupted while its files were being replaced, and "
+        "Importador cannot tell from it which of the table's files are old and which new. "
+        "Nothing was changed. Look at the table (importador-cli --mostrar); to keep the table "
+        "as its files are now, remove that journal by hand, together with the files ending in "
+        ".novo beside the table.");
   std::string dir = DirectoryOf(journal);
   for (SwapPair& p : f.pairs) {
     p.staged = dir + p.staged;

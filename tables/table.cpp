@@ -499,7 +499,7 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
   std::unique_ptr<Impl> old = std::move(impl_);
   const std::string full = AbsolutePath(old->path);
   try {
-    CommitSwap(journal, pairs, [&old] {
+    CommitSwap(journal, pairs, [&] {
 #ifdef _WIN32
       old.reset();  // Windows renames nothing over an open file
 #endif
