@@ -185,6 +185,7 @@ LRESULT CALLBACK TfrmPrincipal::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    static_cast<TfrmPrincipal*>(cs->lpCreateParams)->hwnd_ = hwnd;
   }
   auto* self = reinterpret_cast<TfrmPrincipal*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self != nullptr) return self->Handle(msg, wparam, lparam);
