@@ -22,6 +22,7 @@
 //   list                        the captions of the windows up, on the output
 // Exits 0 when every command held; else names the failing line, ends the program, exits 1.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <fstream>
