@@ -7,7 +7,8 @@
 # is @D@\FOLHA\FIRMA1. After the scenario the tables are checked with the engine (the batch
 # tool's --mostrar) against a run of the batch tool, or against their copies when untouched.
 # Environment: WINEPREFIX, IMPORTADOR_XVFB_DISPLAY (a display number such as :91; otherwise
-# Xvfb picks a free one).
+# Xvfb picks a free one), IMPORTADOR_DPI (the screen's DPI, 96 unless given),
+# IMPORTADOR_SHOTS (the folder where "shot" commands write, as @SHOTS@ in the scenario).
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -34,7 +35,7 @@ cp "$exe" "$work/d/Importador/Importador.exe"
 cp -R "$ROOT/demo/FOLHA" "$ROOT/demo/export" "$work/d/"
 # A section code that is not a number: make CODIGO_SEC numeric (no index) in this copy.
 printf '001ADMINISTRACAO\r\nX2ZPRODUCAO\r\n' >"$work/d/export/secoes_ruim.txt"
-if [[ $scenario == stage2_fails ]]; then
+if grep -q secoes_ruim "$HERE/$scenario.gui"; then
   printf '\0' | dd of="$work/d/FOLHA/FIRMA1/secao.dbf" bs=1 seek=28 conv=notrunc status=none
   printf 'N' | dd of="$work/d/FOLHA/FIRMA1/secao.dbf" bs=1 seek=43 conv=notrunc status=none
   rm -f "$work/d/FOLHA/FIRMA1/secao.cdx"
@@ -79,8 +80,22 @@ desktop=ImportadorTeste
 "${WINE_RUN[@]}" reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f >/dev/null
 "${WINE_RUN[@]}" reg add 'HKCU\Control Panel\International' /v sThousand /d . /f >/dev/null
 "${WINE_RUN[@]}" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$desktop" /d 1024x768 /f >/dev/null
+dpi=${IMPORTADOR_DPI:-96}
+set_dpi() {
+  "${WINE_RUN[@]}" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+  "${WINE_RUN[@]}" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null
+}
+if ((dpi != 96)); then
+  set_dpi "$dpi"
+  # Back to the usual for every other program of this prefix.
+  trap 'set_dpi 96; cleanup' EXIT
+fi
+shots=${IMPORTADOR_SHOTS:-$work}
+mkdir -p "$shots"
+shots=$(cd "$shots" && pwd)
 
-sed "s/@D@/$D/g" "$HERE/$scenario.gui" >"$work/script.gui"
+shots_win="Z:${shots//\//\\}"
+sed -e "s/@D@/$D/g" -e "s|@SHOTS@|${shots_win//\\/\\\\}|g" "$HERE/$scenario.gui" >"$work/script.gui"
 echo "==> $scenario with $exe on drive $D, display $display"
 if ! "${WINE_RUN[@]}" "$driver" "$desktop" "Z:${work//\//\\}\\script.gui"; then
   fail "the scenario failed"
@@ -108,7 +123,8 @@ case $scenario in
     reference --funcionarios "$(wz "$ref/export/funcionarios.txt")" \
       --secoes "$(wz "$ref/export/secoes.txt")" --funcoes "$(wz "$ref/export/funcoes.txt")" \
       --sindicatos "$(wz "$ref/export/sindicatos.txt")"
-    for t in export/funciona.dbf FOLHA/FIRMA1/secao.dbf FOLHA/FIRMA1/FUNCAO.dbf export/sindicat.dbf; do
+    for t in export/funciona.dbf FOLHA/FIRMA1/secao.dbf FOLHA/FIRMA1/FUNCAO.dbf \
+             export/sindicat.dbf; do
       same_table "$x/$t" "$ref/$t"
       [[ $(show "$x/$t" | grep -c .) -gt 3 ]] || fail "$t holds no records"
     done
@@ -116,10 +132,14 @@ case $scenario in
   stage2_fails)
     reference --funcionarios "$(wz "$ref/export/funcionarios.txt")"
     same_table "$x/export/funciona.dbf" "$ref/export/funciona.dbf"
+    [[ $(show "$x/export/funciona.dbf" | grep -c .) -gt 3 ]] || fail "funciona.dbf holds no records"
     for f in FOLHA/FIRMA1/secao.dbf FOLHA/FIRMA1/FUNCAO.dbf FOLHA/FIRMA1/FUNCAO.cdx \
              export/sindicat.dbf export/sindicat.cdx; do
       same_bytes "$x/$f" "$before/$f"
     done
+    ;;
+  screenshots_*)
+    for f in "$shots"/*.bmp; do convert "$f" "${f%.bmp}.png" && rm -f "$f"; done
     ;;
   close_at_once)
     diff -r "$x" "$before" >/dev/null || fail "a file changed"
