@@ -9,6 +9,7 @@
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "import/regional.h"
+#include "kit/utiAguardeGeral_windows.h"
 #include "kit/wide_windows.h"
 
 namespace importador {
@@ -127,6 +128,7 @@ void TfrmPrincipal::Create(int show_command) {
   btn2_->OnClick = [this] { btn2Click(); };
 
   FormCreate();
+  SetAguardeOwner(hwnd_);
   ShowWindow(hwnd_, show_command);
   UpdateWindow(hwnd_);
   SetFocus(btn1_->hwnd());
@@ -147,7 +149,9 @@ void TfrmPrincipal::btn1Click() {
   run_ = std::thread([this, hwnd] {
     std::exception_ptr error;
     try {
-      WindowImportUi ui(hwnd, &OpenDialog1_, nullptr, nullptr);
+      WindowImportUi ui(
+          hwnd, &OpenDialog1_, [](const std::string& text) { MostraAguarde(text); },
+          [] { MostraAguarde(""); });
       RunImport(settings_, &ui);
     } catch (...) {
       error = std::current_exception();
@@ -165,6 +169,8 @@ void TfrmPrincipal::RunFinished(std::exception_ptr error) {
     DestroyWindow(hwnd_);  // the run's end is the program's end
     return;
   }
+  // The wait window goes before the error box: left up, nothing could close it or use it.
+  MostraAguarde("");
   EnableWindow(hwnd_, TRUE);
   std::string text;
   try {

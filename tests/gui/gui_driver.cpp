@@ -16,6 +16,7 @@
 //   field|TITLE|TEXT            a text box of the window (a dialog's name box) holds TEXT
 //   enabled|TITLE|0 or 1        the window takes input (1) or not (0)
 //   shot|TITLE|FILE.bmp         a picture of the window with its frame
+//   move|TITLE|X|Y              the window's top-left corner to (X, Y)
 //   exit|CODE|SECONDS           the program ended with CODE
 //   sleep|MILLISECONDS
 //   desktop|FILE.bmp            a picture of the whole desktop
@@ -122,7 +123,9 @@ BOOL CALLBACK FindChild(HWND h, LPARAM lp) {
   wchar_t cls[64] = {};
   GetClassNameW(h, cls, 64);
   if (s->texts != nullptr) {
-    if (lstrcmpiW(cls, s->cls) == 0 && IsWindowVisible(h)) {
+    // Labels of our own windows ("TLabel") read like the system's.
+    bool label = lstrcmpiW(s->cls, L"Static") == 0 && lstrcmpiW(cls, L"TLabel") == 0;
+    if ((lstrcmpiW(cls, s->cls) == 0 || label) && IsWindowVisible(h)) {
       std::wstring t = ControlText(h);
       if (!t.empty()) s->texts->push_back(t);
     }
@@ -359,6 +362,11 @@ std::string Run(const std::vector<std::string>& f) {
     return on == (arg(2) == "1") ? "" : std::string("the window is ") + (on ? "enabled" : "disabled");
   }
   if (cmd == "shot") return SaveShot(h, Widen(arg(2))) ? "" : "cannot write " + arg(2);
+  if (cmd == "move") {
+    SetWindowPos(h, nullptr, std::stoi(arg(2)), std::stoi(arg(3)), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return "";
+  }
   return "unknown command";
 }
 

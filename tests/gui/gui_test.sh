@@ -57,22 +57,8 @@ done
 D=${letter^^}:
 
 # The virtual display.
-if [[ -n ${IMPORTADOR_XVFB_DISPLAY:-} ]]; then
-  display=$IMPORTADOR_XVFB_DISPLAY
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-else
-  exec 5<> <(:)
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  read -r -t 20 number <&5 || fail "Xvfb did not start"
-  display=:$number
-fi
-for _ in $(seq 50); do
-  DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.2
-done
-DISPLAY=$display xdpyinfo >/dev/null 2>&1 || fail "the display $display did not come up"
+source "$HERE/xvfb.sh"
+start_xvfb "$work/xvfb.log" || fail "no virtual display"
 export IMPORTADOR_WINE_DISPLAY=$display
 
 # A Brazilian machine's number format; the program's own desktop, with window frames.
