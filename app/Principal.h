@@ -44,7 +44,7 @@ class TfrmPrincipal {
 
   HWND hwnd_ = nullptr;
   int dpi_ = 96;
-  HFONT font_ = nullptr;      // Tahoma 8, the window's
+  HFONT font_ = nullptr;       // Tahoma 8, the window's
   HFONT lbl2_font_ = nullptr;  // Tahoma 10
   std::unique_ptr<Panel> tab1_, tab2_;
   std::unique_ptr<TeBitBtn2> btn1_, btn2_;

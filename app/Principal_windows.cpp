@@ -1,7 +1,6 @@
-#include "app/Principal.h"
-
 #include <stdexcept>
 
+#include "app/Principal.h"
 #include "app/data_dir.h"
 #include "app/messages.h"
 #include "app/ui_task_windows.h"
@@ -160,7 +159,9 @@ void TfrmPrincipal::btn1Click() {
   });
 }
 
-void TfrmPrincipal::btn2Click() { PostMessageW(hwnd_, WM_CLOSE, 0, 0); }
+void TfrmPrincipal::btn2Click() {
+  PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
 
 void TfrmPrincipal::RunFinished(std::exception_ptr error) {
   run_.join();

@@ -6,7 +6,9 @@ namespace {
 
 constexpr char kCompanyFolder[] = "\\FOLHA\\FIRMA1";
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 }  // namespace
 
@@ -17,8 +19,8 @@ std::string DataDirFor(const std::string& exe_path) {
   if (dir.size() >= 2 && IsSeparator(dir[0]) && IsSeparator(dir[1])) {
     // \\server\share\...: the share's root stands for the drive.
     size_t server_end = dir.find_first_of("\\/", 2);
-    size_t share_end =
-        server_end == std::string::npos ? std::string::npos : dir.find_first_of("\\/", server_end + 1);
+    size_t share_end = server_end == std::string::npos ? std::string::npos
+                                                       : dir.find_first_of("\\/", server_end + 1);
     if (share_end != std::string::npos && share_end > server_end + 1 && server_end > 2) {
       return dir.substr(0, share_end) + kCompanyFolder;
     }

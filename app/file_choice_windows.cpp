@@ -51,7 +51,8 @@ bool FileChoice::Ask(HWND owner, const std::wstring& title, std::wstring* path) 
       chosen = typed;
       CoTaskMemFree(typed);
     }
-    bool absolute = chosen.size() >= 2 && (chosen[1] == L':' || (chosen[0] == L'\\' && chosen[1] == L'\\'));
+    bool absolute =
+        chosen.size() >= 2 && (chosen[1] == L':' || (chosen[0] == L'\\' && chosen[1] == L'\\'));
     ComPtr<IShellItem> folder;
     if (!chosen.empty() && !absolute && SUCCEEDED(dialog->GetFolder(&folder.p))) {
       wchar_t* dir = nullptr;

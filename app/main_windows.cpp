@@ -1,7 +1,7 @@
 // Importador.exe: the main window on the desktop until it closes.
-#include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <exception>
 

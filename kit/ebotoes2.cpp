@@ -21,10 +21,10 @@ const KindRow kRows[kKindCount] = {
      false},
     {eExcluir, "eExcluir", "eExcluir2", "&Excluir", "Exclui o registro atual.", true, -4, true,
      kLeft, false},
-    {ePrimeiro, "ePrimeiro", "ePrimeiro2", "P&rimeiro", "Posiciona no primeiro registro.", true,
-     -6, true, kLeft, false},
-    {eAnterior, "eAnterior", "eAnterior2", "Anteri&or", "Posiciona no registro anterior.", true,
-     -6, true, kLeft, false},
+    {ePrimeiro, "ePrimeiro", "ePrimeiro2", "P&rimeiro", "Posiciona no primeiro registro.", true, -6,
+     true, kLeft, false},
+    {eAnterior, "eAnterior", "eAnterior2", "Anteri&or", "Posiciona no registro anterior.", true, -6,
+     true, kLeft, false},
     {eProximo, "eProximo", "eProximo2", "&Próximo", "Posiciona no próximo registro.", true, -6,
      true, kLeft, false},
     {eUltimo, "eUltimo", "eUltimo2", "&Último", "Posiciona no último registro.", true, -6, true,
@@ -75,9 +75,13 @@ char32_t NextCodePoint(const std::string& s, size_t* i) {
 
 }  // namespace
 
-std::span<const KindRow> KindRows() { return kRows; }
+std::span<const KindRow> KindRows() {
+  return kRows;
+}
 
-const KindRow& KindRowOf(TKindPersonalizado kind) { return kRows[kind]; }
+const KindRow& KindRowOf(TKindPersonalizado kind) {
+  return kRows[kind];
+}
 
 void TeBitBtn2Props::SetKindPersonalizado(TKindPersonalizado kind) {
   kind_ = kind;

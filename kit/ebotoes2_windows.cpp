@@ -13,7 +13,9 @@ namespace {
 
 constexpr wchar_t kProp[] = L"Importador.TeBitBtn2";
 
-int Scale(int v, int dpi) { return MulDiv(v, dpi, 96); }
+int Scale(int v, int dpi) {
+  return MulDiv(v, dpi, 96);
+}
 
 // The pixels of a bitmap as 32-bit BGRA, top row first.
 bool ReadPixels(HBITMAP bmp, int w, int h, std::vector<uint32_t>* out) {
@@ -46,8 +48,8 @@ TeBitBtn2::TeBitBtn2(HWND parent, int x, int y, int dpi, HFONT font)
     : font_(font), dpi_(dpi), props_(LoadModuleGlyph) {
   hwnd_ = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
                           Scale(x, dpi), Scale(y, dpi), Scale(props_.Width(), dpi),
-                          Scale(props_.Height(), dpi), parent, nullptr,
-                          GetModuleHandleW(nullptr), nullptr);
+                          Scale(props_.Height(), dpi), parent, nullptr, GetModuleHandleW(nullptr),
+                          nullptr);
   if (hwnd_ == nullptr) return;
   SetPropW(hwnd_, kProp, this);
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -99,11 +101,13 @@ struct KeySearch {
   TeBitBtn2* found;
 };
 
-bool Usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+bool Usable(HWND h) {
+  return IsWindowVisible(h) && IsWindowEnabled(h);
+}
 
 wchar_t Lower(wchar_t c) {
-  return static_cast<wchar_t>(reinterpret_cast<uintptr_t>(
-      CharLowerW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(c)))));
+  return static_cast<wchar_t>(
+      reinterpret_cast<uintptr_t>(CharLowerW(reinterpret_cast<LPWSTR>(static_cast<uintptr_t>(c)))));
 }
 
 BOOL CALLBACK FindByKey(HWND h, LPARAM lp) {
@@ -200,15 +204,16 @@ void TeBitBtn2::Draw(const DRAWITEMSTRUCT& dis) {
 
   HTHEME theme = OpenThemeData(hwnd_, L"BUTTON");
   if (theme != nullptr) {
-    int state = disabled ? PBS_DISABLED : pressed ? PBS_PRESSED : defaulted ? PBS_DEFAULTED
-                                                                         : PBS_NORMAL;
+    int state = disabled    ? PBS_DISABLED
+                : pressed   ? PBS_PRESSED
+                : defaulted ? PBS_DEFAULTED
+                            : PBS_NORMAL;
     if (IsThemeBackgroundPartiallyTransparent(theme, BP_PUSHBUTTON, state)) {
       // The parent paints what shows through the rounded corners.
       POINT origin = {0, 0};
       MapWindowPoints(hwnd_, GetParent(hwnd_), &origin, 1);
       SetViewportOrgEx(mem, -origin.x, -origin.y, nullptr);
-      SendMessageW(GetParent(hwnd_), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem),
-                   PRF_CLIENT);
+      SendMessageW(GetParent(hwnd_), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
       SetViewportOrgEx(mem, 0, 0, nullptr);
     }
     DrawThemeBackground(theme, mem, BP_PUSHBUTTON, state, &r, nullptr);
@@ -240,9 +245,9 @@ void TeBitBtn2::Draw(const DRAWITEMSTRUCT& dis) {
   const int cw = measured.right - measured.left, ch = measured.bottom - measured.top;
 
   PrepareGlyph();
-  ButtonPlacement p = PlaceGlyphAndCaption(
-      inside.right - inside.left, inside.bottom - inside.top, glyph_size_w_, glyph_size_h_, cw,
-      ch, props_.Layout(), props_.Spacing(), props_.Margin());
+  ButtonPlacement p = PlaceGlyphAndCaption(inside.right - inside.left, inside.bottom - inside.top,
+                                           glyph_size_w_, glyph_size_h_, cw, ch, props_.Layout(),
+                                           props_.Spacing(), props_.Margin());
 
   if (!pixels_.empty()) {
     const std::vector<uint32_t>& px = disabled ? disabled_pixels_ : pixels_;
@@ -260,8 +265,8 @@ void TeBitBtn2::Draw(const DRAWITEMSTRUCT& dis) {
       HDC gdc = CreateCompatibleDC(mem);
       HGDIOBJ old = SelectObject(gdc, dib);
       BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      AlphaBlend(mem, inside.left + p.glyph_x, inside.top + p.glyph_y, glyph_size_w_,
-                 glyph_size_h_, gdc, 0, 0, glyph_size_w_, glyph_size_h_, blend);
+      AlphaBlend(mem, inside.left + p.glyph_x, inside.top + p.glyph_y, glyph_size_w_, glyph_size_h_,
+                 gdc, 0, 0, glyph_size_w_, glyph_size_h_, blend);
       SelectObject(gdc, old);
       DeleteDC(gdc);
       DeleteObject(dib);

@@ -2,7 +2,9 @@
 
 namespace importador {
 
-double NextBarPosition(double position) { return position == 100 ? 0 : position + 10; }
+double NextBarPosition(double position) {
+  return position == 100 ? 0 : position + 10;
+}
 
 std::string BarText(const std::string& exe_file_name) {
   // Characters, not bytes: a UTF-8 character's bytes after the first are 10xxxxxx.
@@ -21,7 +23,9 @@ std::string FormatFileVersion(uint32_t version_ms, uint32_t version_ls) {
          std::to_string(version_ls >> 16) + "." + std::to_string(version_ls & 0xFFFF);
 }
 
-std::string VersionLabel(const std::string& version) { return "Versão.:" + version; }
+std::string VersionLabel(const std::string& version) {
+  return "Versão.:" + version;
+}
 
 WaitState::Change WaitState::Show(const std::string& message, bool timer, bool cancel_button) {
   if (message.empty()) {

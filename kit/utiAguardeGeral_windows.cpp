@@ -49,13 +49,15 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       SetViewportOrgEx(mem, 0, 0, nullptr);
       if (look != nullptr) {
         std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-        text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+        text.resize(
+            static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
         HGDIOBJ old_font = SelectObject(mem, look->font);
         SetBkMode(mem, TRANSPARENT);
         SetTextColor(mem, GetSysColor(COLOR_WINDOWTEXT));
         if (look->centred) {
           RECT m = r;
-          DrawTextW(mem, text.c_str(), -1, &m, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+          DrawTextW(mem, text.c_str(), -1, &m,
+                    DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
           RECT t = r;
           t.top += (r.bottom - (m.bottom - m.top)) / 2;
           DrawTextW(mem, text.c_str(), -1, &t, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
@@ -257,7 +259,11 @@ void TfrmAguarde::Paint(HDC dc) {
   InflateRect(&inner, -1, -1);
   const double pos = g_state.position();
   RECT filled = inner;
-  filled.right = inner.left + static_cast<int>((inner.right - inner.left) * (pos < 0 ? 0 : pos > 100 ? 100 : pos) / 100);
+  filled.right = inner.left + static_cast<int>((inner.right - inner.left) *
+                                               (pos < 0     ? 0
+                                                : pos > 100 ? 100
+                                                            : pos) /
+                                               100);
   HBRUSH fill = CreateSolidBrush(RGB(0x5B, 0x9B, 0xE6));
   FillRect(dc, &filled, fill);
   DeleteObject(fill);
@@ -317,11 +323,17 @@ LRESULT TfrmAguarde::Handle(UINT msg, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-void SetAguardeOwner(HWND owner) { g_owner = owner; }
+void SetAguardeOwner(HWND owner) {
+  g_owner = owner;
+}
 
-void MostraAguarde(const std::string& message) { MostraAguarde(message, true); }
+void MostraAguarde(const std::string& message) {
+  MostraAguarde(message, true);
+}
 
-void MostraAguarde(const std::string& message, bool timer) { MostraAguarde(message, timer, false); }
+void MostraAguarde(const std::string& message, bool timer) {
+  MostraAguarde(message, timer, false);
+}
 
 void MostraAguarde(const std::string& message, bool timer, bool cancel) {
   switch (g_state.Show(message, timer, cancel)) {
@@ -342,9 +354,13 @@ void MostraAguarde(const std::string& message, bool timer, bool cancel) {
   if (g_form != nullptr && g_form->hwnd() != nullptr) g_form->Apply(g_state);
 }
 
-HWND AguardeWindow() { return g_form != nullptr ? g_form->hwnd() : nullptr; }
+HWND AguardeWindow() {
+  return g_form != nullptr ? g_form->hwnd() : nullptr;
+}
 
-const WaitState& AguardeState() { return g_state; }
+const WaitState& AguardeState() {
+  return g_state;
+}
 
 std::string VersaoArquivo(const std::string& file) {
   std::wstring path = Widen(file);
@@ -362,6 +378,8 @@ std::string VersaoArquivo(const std::string& file) {
   return FormatFileVersion(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
 }
 
-std::string VersaoExecutavel() { return VersaoArquivo(Narrow(ExecutablePath())); }
+std::string VersaoExecutavel() {
+  return VersaoArquivo(Narrow(ExecutablePath()));
+}
 
 }  // namespace importador

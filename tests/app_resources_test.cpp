@@ -2,9 +2,8 @@
 // manifest. Windows only (under Wine in the Linux build's tests).
 #ifdef IMPORTADOR_APP_EXES
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstring>
@@ -67,9 +66,9 @@ std::vector<std::string> ImportedDlls(const std::string& pe) {
 
 TEST(AppExecutableTest, ImportsOnlyWindowsDlls) {
   const std::set<std::string> windows = {
-      "kernel32.dll", "user32.dll",   "gdi32.dll",  "comctl32.dll", "ole32.dll",
-      "oleaut32.dll", "shell32.dll",  "uxtheme.dll", "msimg32.dll", "msvcrt.dll",
-      "advapi32.dll", "version.dll",  "comdlg32.dll", "shlwapi.dll"};
+      "kernel32.dll", "user32.dll",  "gdi32.dll",    "comctl32.dll", "ole32.dll",
+      "oleaut32.dll", "shell32.dll", "uxtheme.dll",  "msimg32.dll",  "msvcrt.dll",
+      "advapi32.dll", "version.dll", "comdlg32.dll", "shlwapi.dll"};
   for (const std::string& exe : Executables()) {
     std::vector<std::string> dlls = ImportedDlls(testing::ReadFile(exe));
     EXPECT_GE(dlls.size(), 3u) << exe;

@@ -46,12 +46,12 @@ TEST(ErrorBoxTextTest, PeriodAppendedAfterCharactersAboveIt) {
       {"Table, file or directory does not exist.\rFile: C:\\x\\funciona.dbf",
        "Table, file or directory does not exist.\rFile: C:\\x\\funciona.dbf."},
       {"Unable to open table: a.dbf.", "Unable to open table: a.dbf."},
-      {"I/O error 32", "I/O error 32."},          // digits are above "."
+      {"I/O error 32", "I/O error 32."},  // digits are above "."
       {"'' is not a valid date", "'' is not a valid date."},
-      {"fim -", "fim -"},                          // "-" is below "."
-      {"x!", "x!"},                                // so is "!"
+      {"fim -", "fim -"},  // "-" is below "."
+      {"x!", "x!"},        // so is "!"
       {"Tabela Sindicato", "Tabela Sindicato."},
-      {"ação", "ação."},                           // a letter beyond ASCII
+      {"ação", "ação."},  // a letter beyond ASCII
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorBoxText(c.message, "", 0, ""), c.want) << c.message;
@@ -71,8 +71,9 @@ TEST(SuccessBoxTextTest, MessageFirstThenTables) {
   EXPECT_EQ(SuccessBoxText(message, {}), message);
   StageReport a{"f.txt", "C:\\x\\funciona.dbf", 12, 0};
   StageReport b{"s.txt", "C:\\FOLHA\\FIRMA1\\secao.dbf", 1, 0};
-  EXPECT_EQ(SuccessBoxText(message, {a, b}),
-            message + "\n\nC:\\x\\funciona.dbf: 12 registros\nC:\\FOLHA\\FIRMA1\\secao.dbf: 1 registro");
+  EXPECT_EQ(
+      SuccessBoxText(message, {a, b}),
+      message + "\n\nC:\\x\\funciona.dbf: 12 registros\nC:\\FOLHA\\FIRMA1\\secao.dbf: 1 registro");
 }
 
 TEST(StagesTest, EachKnowsItsPlace) {

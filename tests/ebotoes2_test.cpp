@@ -28,11 +28,11 @@ class KindButtonTest : public ::testing::Test {
 
 TEST(KindTableTest, OrderNamesAndGlyphs) {
   const char* const names[kKindCount] = {
-      "eCustom",    "eIncluir",    "eAlterar",     "eCancelar", "eGravar",    "eExcluir",
-      "ePrimeiro",  "eAnterior",   "eProximo",     "eUltimo",   "ePesquisar", "eAtualizar",
-      "eFechar",    "eVoltar",     "eConfirmar",   "eSair",     "eImprimir",  "eVisualiza",
-      "ePreview",   "eGrafico",    "ePrintSetup",  "eCalculadora", "eCalcFita", "eCD",
-      "eNovo"};
+      "eCustom",     "eIncluir",     "eAlterar",   "eCancelar", "eGravar",
+      "eExcluir",    "ePrimeiro",    "eAnterior",  "eProximo",  "eUltimo",
+      "ePesquisar",  "eAtualizar",   "eFechar",    "eVoltar",   "eConfirmar",
+      "eSair",       "eImprimir",    "eVisualiza", "ePreview",  "eGrafico",
+      "ePrintSetup", "eCalculadora", "eCalcFita",  "eCD",       "eNovo"};
   ASSERT_EQ(KindRows().size(), static_cast<size_t>(kKindCount));
   std::set<std::string> glyphs;
   for (int i = 0; i < kKindCount; i++) {
@@ -83,13 +83,14 @@ TEST_F(KindButtonTest, EachKindLoadsItsRow) {
       {eAtualizar, "eAtualizar2", "A&tualizar", "Atualiza a tabela.", -2},
       {eExcluir, "eExcluir2", "&Excluir", "Exclui o registro atual.", -4},
       {eIncluir, "eIncluir2", "&Incluir", "Inclui o registro atual.", -5},
-      {ePesquisar, "ePesquisar2", "", "", -6},      // no caption or hint of its own
+      {ePesquisar, "ePesquisar2", "", "", -6},                    // no caption or hint of its own
       {eSair, "eSair2", "Sair", "Fecha o formulario atual.", 4},  // spacing left alone
       {ePrintSetup, "eCONFIG_IMPRESSORA2", "", "Seleciona a Impressora.", 4},
       {eProximo, "eProximo2", "&Próximo", "Posiciona no próximo registro.", -6},
   };
   for (const Case& c : cases) {
-    TeBitBtn2Props b([](const char* name) { return Glyph(std::make_shared<int>(0), 32, 32, name); });
+    TeBitBtn2Props b(
+        [](const char* name) { return Glyph(std::make_shared<int>(0), 32, 32, name); });
     b.SetKindPersonalizado(c.kind);
     EXPECT_EQ(b.KindPersonalizado(), c.kind);
     EXPECT_EQ(b.GetGlyph().name(), c.glyph) << KindRowOf(c.kind).name;
@@ -207,8 +208,8 @@ TEST(PlaceGlyphAndCaptionTest, GlyphLeft) {
   };
   for (const Case& c : cases) {
     ButtonPlacement got =
-        PlaceGlyphAndCaption(c.inside_w, c.inside_h, c.glyph_w, c.glyph_h, c.caption_w,
-                             c.caption_h, TButtonLayout::blGlyphLeft, c.spacing, c.margin);
+        PlaceGlyphAndCaption(c.inside_w, c.inside_h, c.glyph_w, c.glyph_h, c.caption_w, c.caption_h,
+                             TButtonLayout::blGlyphLeft, c.spacing, c.margin);
     const ButtonPlacement& want = c.want;
     EXPECT_EQ(got.glyph_x, want.glyph_x) << c.what;
     EXPECT_EQ(got.glyph_y, want.glyph_y) << c.what;
@@ -218,8 +219,8 @@ TEST(PlaceGlyphAndCaptionTest, GlyphLeft) {
 }
 
 TEST(PlaceGlyphAndCaptionTest, OtherLayoutsMirrorTheRule) {
-  ButtonPlacement right = PlaceGlyphAndCaption(86, 40, 32, 32, 34, 13, TButtonLayout::blGlyphRight,
-                                               -8, -1);
+  ButtonPlacement right =
+      PlaceGlyphAndCaption(86, 40, 32, 32, 34, 13, TButtonLayout::blGlyphRight, -8, -1);
   EXPECT_EQ(right.glyph_x, 86 - 6 - 32);
   EXPECT_EQ(right.caption_x, 86 - 6 - 32 - 6 - 34);
   ButtonPlacement top =

@@ -15,7 +15,9 @@
 namespace importador {
 namespace {
 
-std::string Host(const char* path) { return testing::HostPath(path).string(); }
+std::string Host(const char* path) {
+  return testing::HostPath(path).string();
+}
 
 TEST(VersaoArquivoTest, FixedFileVersionOnly) {
   EXPECT_EQ(VersaoArquivo(Host(IMPORTADOR_APP_EXE)), "1.0.0.1");

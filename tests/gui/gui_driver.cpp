@@ -22,8 +22,8 @@
 //   desktop|FILE.bmp            a picture of the whole desktop
 //   list                        the captions of the windows up, on the output
 // Exits 0 when every command held; else names the failing line, ends the program, exits 1.
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <fstream>
@@ -43,8 +43,8 @@ std::wstring Widen(const std::string& s) {
 
 std::string Narrow(const std::wstring& w) {
   if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);
@@ -172,7 +172,8 @@ bool PressKey(const std::string& key) {
   }
   if (key.rfind("Alt+", 0) == 0 && key.size() > 4) {
     std::string rest = key.substr(4);
-    WORD vk = rest == "F4" ? VK_F4 : static_cast<WORD>(toupper(static_cast<unsigned char>(rest[0])));
+    WORD vk =
+        rest == "F4" ? VK_F4 : static_cast<WORD>(toupper(static_cast<unsigned char>(rest[0])));
     SendKey(VK_MENU, false);
     SendKey(vk, false);
     SendKey(vk, true);
@@ -249,8 +250,8 @@ std::string Run(const std::vector<std::string>& f) {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.lpDesktop = g_desktop.data();
-    if (!CreateProcessW(nullptr, cmdline.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &g_program)) {
+    if (!CreateProcessW(nullptr, cmdline.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &g_program)) {
       return "cannot start the program, error " + std::to_string(GetLastError());
     }
     return "";
@@ -262,7 +263,8 @@ std::string Run(const std::vector<std::string>& f) {
   if (cmd == "exit") {
     if (g_program.hProcess == nullptr) return "no program started";
     DWORD ms = static_cast<DWORD>(std::stod(arg(2)) * 1000);
-    if (WaitForSingleObject(g_program.hProcess, ms) != WAIT_OBJECT_0) return "the program still runs";
+    if (WaitForSingleObject(g_program.hProcess, ms) != WAIT_OBJECT_0)
+      return "the program still runs";
     DWORD code = 0;
     GetExitCodeProcess(g_program.hProcess, &code);
     if (std::to_string(code) != arg(1)) return "exit code " + std::to_string(code);
@@ -359,7 +361,8 @@ std::string Run(const std::vector<std::string>& f) {
   }
   if (cmd == "enabled") {
     bool on = IsWindowEnabled(h) != FALSE;
-    return on == (arg(2) == "1") ? "" : std::string("the window is ") + (on ? "enabled" : "disabled");
+    return on == (arg(2) == "1") ? ""
+                                 : std::string("the window is ") + (on ? "enabled" : "disabled");
   }
   if (cmd == "shot") return SaveShot(h, Widen(arg(2))) ? "" : "cannot write " + arg(2);
   if (cmd == "move") {
