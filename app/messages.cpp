@@ -33,6 +33,7 @@ std::string SuccessBoxText(const std::string& message, const std::vector<StageRe
   for (const StageReport& r : loaded) {
     text += "\n" + r.table_path + ": " + std::to_string(r.records) +
             (r.records == 1 ? " registro" : " registros");
+    if (!r.note.empty()) text += "\n" + r.note;
   }
   return text;
 }

@@ -22,7 +22,8 @@ std::string ErrorBoxText(const std::string& message, const std::string& file, ui
                          const std::string& field);
 std::string ErrorBoxText(const ImportError& e);
 
-// The success message, then after an empty line each table loaded with its record count.
+// The success message, then after an empty line each table loaded with its record count and,
+// below it, the table's note where it has one.
 std::string SuccessBoxText(const std::string& message, const std::vector<StageReport>& loaded);
 
 }  // namespace importador

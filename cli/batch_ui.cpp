@@ -68,6 +68,7 @@ void BatchUi::Progress(const Stage&, const StageProgress& progress) {
 
 void BatchUi::StageDone(const Stage&, const StageReport& report) {
   progress_.Clear();
+  if (!report.note.empty()) std::fprintf(stderr, "Aviso: %s\n", report.note.c_str());
   std::printf("%s: %llu registro(s) carregado(s) de %s em %s s\n", report.table_path.c_str(),
               static_cast<unsigned long long>(report.records), report.export_path.c_str(),
               Seconds(report.seconds).c_str());

@@ -7,6 +7,7 @@
 #include "cli/batch_ui.h"
 #include "cli/options.h"
 #include "cli/show_table.h"
+#include "cli/undo_table.h"
 #include "import/console.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
@@ -39,9 +40,19 @@ int Verify(const CliOptions& options, const ImportSettings& settings) {
           progress.Clear();
           std::printf("%s\n", DescribeError(e).c_str());
         },
-        [&](const StageProgress& p) { progress.Update(p); });
+        [&](const StageProgress& p) { progress.Update(p); },
+        [&](const std::string& note) {
+          progress.Clear();
+          std::printf("Aviso: %s\n", note.c_str());
+        });
     progress.Clear();
     if (bad == 0) std::printf("%s: sem problemas\n", path.c_str());
+    try {
+      StageTable stage_table(stage, path, settings);
+      std::printf("%s\n", DescribeUndo(stage_table.table().Locate()).c_str());
+    } catch (const std::exception&) {
+      // A table that cannot be found was reported with the file's problems.
+    }
     problems += bad;
   }
   if (problems > 0) {
@@ -63,6 +74,7 @@ int Run(const std::vector<std::string>& args) {
     ShowTable(options.show_table, stdout);
     return kExitOk;
   }
+  if (!options.undo_table.empty()) return UndoTable(options.undo_table, options.force);
 
   ImportSettings settings;
   settings.data_dir = options.data_dir ? *options.data_dir : DefaultDataDir();
@@ -88,6 +100,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace importador
 
 int main(int argc, char** argv) {
+  importador::RemoveStagedFilesOnInterrupt();
   importador::PrepareConsole();
   try {
     return importador::Run(importador::CommandLineArguments(argc, argv));

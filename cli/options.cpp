@@ -25,6 +25,12 @@ const char kUsage[] =
     "                       separador decimal dos valores (padrão: o das configurações\n"
     "                       regionais)\n"
     "  --mostrar TABELA     mostra a estrutura e os registros de uma tabela .dbf\n"
+    "  --desfazer TABELA    desfaz a última importação de uma tabela .dbf: volta o\n"
+    "                       conteúdo que ela tinha antes (guardado ao lado dela como\n"
+    "                       TABELA.anterior); recusado se outro programa alterou a\n"
+    "                       tabela depois da importação\n"
+    "  --forcar             com --desfazer: desfaz mesmo assim, perdendo o que outro\n"
+    "                       programa alterou depois da importação\n"
     "  --help               mostra esta ajuda\n"
     "\n"
     "Código de saída: 0 sucesso; 1 falha na importação ou problemas encontrados;\n"
@@ -79,6 +85,10 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std
       options->verify = true;
       continue;
     }
+    if (name == "--forcar" && !value) {
+      options->force = true;
+      continue;
+    }
     bool known = false;
     for (const ValueOption& o : kFileOptions) {
       if (name != o.name) continue;
@@ -92,6 +102,8 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std
       options->data_dir = dir;
     } else if (name == "--mostrar") {
       if (!take_value(&options->show_table)) return false;
+    } else if (name == "--desfazer") {
+      if (!take_value(&options->undo_table)) return false;
     } else if (name == "--separador-decimal") {
       std::string sep;
       if (!take_value(&sep)) return false;
@@ -104,6 +116,10 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std
       *error = "opção desconhecida: " + args[i];
       return false;
     }
+  }
+  if (options->force && options->undo_table.empty()) {
+    *error = "--forcar só vale com --desfazer";
+    return false;
   }
   return true;
 }

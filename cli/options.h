@@ -15,6 +15,8 @@ struct CliOptions {
   bool verify = false;
   std::optional<char> decimal_separator;
   std::string show_table;
+  std::string undo_table;  // --desfazer
+  bool force = false;      // --forcar
   bool help = false;
 };
 

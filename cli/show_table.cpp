@@ -10,6 +10,7 @@ namespace importador {
 
 void ShowTable(const std::string& path, std::FILE* out) {
   TableReader reader(path);
+  if (!reader.swap_note().empty()) std::fprintf(stderr, "Aviso: %s\n", reader.swap_note().c_str());
   const TableSchema& schema = reader.schema();
   size_t name_width = 0;
   for (const FieldDef& f : schema.fields) name_width = std::max(name_width, f.name.size());

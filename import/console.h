@@ -17,6 +17,12 @@ void PrepareConsole();
 // Whether standard error is a terminal (progress is shown only there).
 bool StderrIsTerminal();
 
+// Makes an interruption (Ctrl-C, a termination request, a hang-up; on Windows also Ctrl-Break
+// and closing the console window) remove the new files a stage has written beside its table
+// before the program ends, waiting for a swap in progress to end first: the tables are left
+// as they were, or fully loaded. REQUIRES: called first thing in main, before any thread.
+void RemoveStagedFilesOnInterrupt();
+
 }  // namespace importador
 
 #endif  // IMPORTADOR_IMPORT_CONSOLE_H_

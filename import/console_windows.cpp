@@ -7,10 +7,28 @@
 #include <cstdio>
 
 #include "import/console.h"
+#include "tables/staged_files.h"
 
 namespace importador {
 
 namespace {
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Staged files are held shared for deletion: removed now, gone when the process ends.
+      // Ended at once, without the run-time's clean-up, which could wait for a lock that the
+      // interrupted thread holds.
+      StagedFiles::RemoveAllBeforeExit();
+      TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  }
+  return FALSE;
+}
 
 std::string Utf8(const wchar_t* wide) {
   int len = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
@@ -40,6 +58,10 @@ void PrepareConsole() {
 
 bool StderrIsTerminal() {
   return _isatty(_fileno(stderr)) != 0;
+}
+
+void RemoveStagedFilesOnInterrupt() {
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
 }  // namespace importador

@@ -8,6 +8,8 @@
 #include "import/export_reader.h"
 #include "import/import_error.h"
 #include "import/record_filler.h"
+#include "tables/file.h"
+#include "tables/generation.h"
 
 namespace importador {
 
@@ -102,6 +104,28 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   return loaded;
 }
 
+// The import writes its new files beside the table, removes the leftovers of an interrupted
+// one there and replaces the table's own files: an export file under one of those names
+// would be lost.
+void RefuseWorkFileAsExport(const Table& table, const std::string& export_path) {
+  std::string dbf = table.Locate();
+  std::vector<std::string> taken = WorkFilesOf(dbf);
+  for (const char* ext : {"dbf", "fpt", "dbt", "cdx"}) {
+    taken.push_back(CompanionPath(dbf, ext));
+    taken.push_back(CompanionPath(dbf, ext) + kPreviousSuffix);
+  }
+  taken.push_back(GenerationRecordOf(dbf));
+  for (const std::string& path : taken) {
+    if (SameFile(path, export_path))
+      throw ImportError("The export file " + AbsolutePath(export_path) +
+                            " has the name of a file that the import writes or removes beside "
+                            "the table " +
+                            AbsolutePath(dbf) +
+                            "; rename or move it and choose it again. Nothing was changed",
+                        export_path, 0, "");
+  }
+}
+
 }  // namespace
 
 StageReport LoadStage(const Stage& stage, const std::string& export_path,
@@ -114,8 +138,10 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
   report.export_path = export_path;
   Position at;
   try {
+    RefuseWorkFileAsExport(table, export_path);
     table.Exclusive = true;
     table.Open();
+    report.note = table.swap_note();
     report.table_path = table.FullPath();
     table.StartReplace();
     report.records = LoadLines(&reader, &table, *stage.layout, &at, progress);
@@ -127,8 +153,13 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     } catch (const std::exception&) {
       // The first failure is the one worth reporting.
     }
-    if (dynamic_cast<const ImportError*>(&e) != nullptr) throw;
-    throw ImportError(e.what(), export_path, at.line, at.field != nullptr ? at.field : "");
+    // What opening the table found of an earlier, interrupted import is told even so.
+    const auto* failure = dynamic_cast<const ImportError*>(&e);
+    if (failure != nullptr && report.note.empty()) throw;
+    std::string message = e.what();
+    if (!report.note.empty()) message += "\n" + report.note;
+    if (failure != nullptr) throw ImportError(message, failure->file(), failure->line(), failure->field());
+    throw ImportError(message, export_path, at.line, at.field != nullptr ? at.field : "");
   }
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;

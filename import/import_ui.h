@@ -22,6 +22,7 @@ struct StageReport {
   std::string table_path;
   uint64_t records = 0;
   double seconds = 0;
+  std::string note;  // what opening the table found of an earlier, interrupted import
 };
 
 // Threads: RunImport calls every member on the thread that called RunImport, one call at a
@@ -40,6 +41,7 @@ class ImportUi {
   virtual void ShowMessage(const std::string& text) = 0;
   // Called now and then while a file is loaded.
   virtual void Progress(const Stage& /*stage*/, const StageProgress& /*progress*/) {}
+  // A stage's table was loaded; report.note, when not empty, is to be shown to the operator.
   virtual void StageDone(const Stage& /*stage*/, const StageReport& /*report*/) {}
 };
 

@@ -16,7 +16,7 @@ constexpr uint64_t kProgressEveryLines = 4096;
 
 uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
                           const ImportSettings& settings, const ProblemFn& report,
-                          const ProgressFn& progress) {
+                          const ProgressFn& progress, const NoteFn& note) {
   std::unique_ptr<ExportReader> reader;
   StageTable stage_table(stage, export_path, settings);
   Table& table = stage_table.table();
@@ -25,6 +25,7 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
     // Shared and never posted to: the table's files are only read.
     table.Exclusive = false;
     table.Open();
+    if (note && !table.swap_note().empty()) note(table.swap_note());
   } catch (const ImportError& e) {
     report(e);
     return 1;

@@ -22,19 +22,29 @@ class File {
  public:
   enum class Mode {
     kReadShared,      // read only; other programs may read and write
+    kPeek,            // read only, no lock taken, every kind of sharing allowed: for looking
+                      // at a file whoever holds it (where the system lets us)
     kReadWrite,       // read and write; no lock
     kExclusive,       // read and write; no other program may open it (Windows) or lock it (POSIX)
-    kCreateExclusive  // a new file (replacing any), read and write, held exclusively
+    kExclusiveRenamable,  // like kExclusive, but the file may still be renamed or removed
+                          // while held (an existing file staged for a swap)
+    kCreateExclusive  // a new file (replacing any), read and write, held exclusively; it may
+                      // still be renamed or removed while held (a staged file of a swap)
   };
 
-  // Opens `path` (UTF-8). On failure returns null and fills *status.
+  // Opens `path` (UTF-8). On failure returns null and fills *status. The locks of kExclusive
+  // and kCreateExclusive are taken on the file the path names once they are held: a file
+  // renamed over `path` meanwhile is opened again.
   static std::unique_ptr<File> Open(const std::string& path, Mode mode, FileStatus* status);
 
   virtual ~File() = default;
   // Each throws TableError naming the file on a system failure, except where noted.
-  virtual size_t ReadAt(uint64_t offset, void* buf, size_t n) = 0;  // returns bytes read (short at end)
+  virtual size_t ReadAt(uint64_t offset, void* buf,
+                        size_t n) = 0;  // returns bytes read (short at end)
   virtual void WriteAt(uint64_t offset, const void* buf, size_t n) = 0;
   virtual uint64_t Size() = 0;
+  // The time of the last change, in the system's own units: only compared for equality.
+  virtual int64_t ModifiedTime() = 0;
   virtual void Truncate(uint64_t size) = 0;
   virtual void Sync() = 0;
   // Starts writing the range to disk without waiting, so that a later Sync has less left to
@@ -52,6 +62,14 @@ std::string FindFileIgnoringCase(const std::string& dir, const std::string& name
 // Replaces `to` by `from` atomically where the system allows it. Throws TableError on failure.
 void RenameFile(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);  // true when removed or already absent
+// Makes `link` a second name of the file `existing` (a hard link). False, with nothing changed,
+// where the system or file system has no such links or refuses.
+bool LinkFile(const std::string& existing, const std::string& link);
+// `path` with every symbolic link in it followed: the file that is really read and written.
+// `path` itself when it is no link (or the system cannot say).
+std::string ResolveLinks(const std::string& path);
+// Whether the two paths name the same existing file (links and letter case included).
+bool SameFile(const std::string& a, const std::string& b);
 // Makes `to` carry the permissions of `from` (best effort).
 void CopyPermissions(const std::string& from, const std::string& to);
 // Flushes the directory entry changes of `dir` to disk (no-op where the system does it).

@@ -15,6 +15,7 @@
 
 #include "tables/error.h"
 #include "tables/file.h"
+#include "tables/file_faults.h"
 
 namespace importador {
 
@@ -32,15 +33,25 @@ FileStatus StatusFromErrno(int err) {
   s.system_error = err;
   switch (err) {
     case ENOENT:
-    case ENOTDIR: s.code = FileStatus::kNotFound; break;
+    case ENOTDIR:
+      s.code = FileStatus::kNotFound;
+      break;
     case EACCES:
     case EPERM:
-    case EROFS: s.code = FileStatus::kAccessDenied; break;
-    case EWOULDBLOCK: s.code = FileStatus::kInUse; break;
+    case EROFS:
+      s.code = FileStatus::kAccessDenied;
+      break;
+    case EWOULDBLOCK:
+      s.code = FileStatus::kInUse;
+      break;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: s.code = FileStatus::kNoSpace; break;
-    default: s.code = FileStatus::kOther; break;
+    case EFBIG:
+      s.code = FileStatus::kNoSpace;
+      break;
+    default:
+      s.code = FileStatus::kOther;
+      break;
   }
   return s;
 }
@@ -69,6 +80,7 @@ class PosixFile : public File {
   }
 
   void WriteAt(uint64_t offset, const void* buf, size_t n) override {
+    if (FileFaultInjected(FileOp::kWrite, path_)) ThrowIo("Error writing", path_, EIO);
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + done);
@@ -90,7 +102,14 @@ class PosixFile : public File {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIo("Error writing", path_, errno);
   }
 
+  int64_t ModifiedTime() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowIo("Error reading", path_, errno);
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  }
+
   void Sync() override {
+    if (FileFaultInjected(FileOp::kSync, path_)) ThrowIo("Error writing", path_, EIO);
     if (::fsync(fd_) != 0) ThrowIo("Error writing", path_, errno);
   }
 
@@ -101,7 +120,9 @@ class PosixFile : public File {
   }
 #endif
 
-  const std::string& path() const override { return path_; }
+  const std::string& path() const override {
+    return path_;
+  }
 
  private:
   int fd_;
@@ -110,7 +131,7 @@ class PosixFile : public File {
 
 // Takes the locks of `mode` on `fd`; false with errno set when another program holds them.
 bool Lock(int fd, File::Mode mode) {
-  if (mode == File::Mode::kReadWrite) return true;
+  if (mode == File::Mode::kReadWrite || mode == File::Mode::kPeek) return true;
   bool exclusive = mode != File::Mode::kReadShared;
   if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return false;
   if (!exclusive) return true;
@@ -134,34 +155,64 @@ bool Lock(int fd, File::Mode mode) {
 
 }  // namespace
 
+// Whether `fd` is still the file that `path` names: a lock taken on a file that was renamed
+// over, or removed, in the meantime guards nothing.
+bool StillNamedBy(int fd, const std::string& path) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus* status) {
   std::string native = NativePath(path);
+  if (mode == Mode::kCreateExclusive && FileFaultInjected(FileOp::kCreate, native)) {
+    *status = StatusFromErrno(EIO);
+    return nullptr;
+  }
   int flags = O_CLOEXEC;
   switch (mode) {
-    case Mode::kReadShared: flags |= O_RDONLY; break;
+    case Mode::kReadShared:
+    case Mode::kPeek:
+      flags |= O_RDONLY;
+      break;
     case Mode::kReadWrite:
-    case Mode::kExclusive: flags |= O_RDWR; break;
-    case Mode::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::kExclusive:
+    case Mode::kExclusiveRenamable:
+      flags |= O_RDWR;
+      break;
+    case Mode::kCreateExclusive:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
   }
-  int fd = ::open(native.c_str(), flags, 0666);
-  if (fd < 0) {
-    *status = StatusFromErrno(errno);
-    return nullptr;
+  // Another program's swap may rename a new file over `path` between our open and our lock;
+  // the file then locked is no longer the table. Open the new one, a few times at most.
+  for (int attempt = 0;; ++attempt) {
+    int fd = ::open(native.c_str(), flags, 0666);
+    if (fd < 0) {
+      *status = StatusFromErrno(errno);
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      *status = StatusFromErrno(EISDIR);
+      return nullptr;
+    }
+    if (!Lock(fd, mode)) {
+      int err = errno;
+      ::close(fd);
+      *status = StatusFromErrno(err);
+      return nullptr;
+    }
+    if (mode != Mode::kReadWrite && mode != Mode::kPeek && !StillNamedBy(fd, native)) {
+      ::close(fd);
+      if (attempt < 20) continue;
+      *status = StatusFromErrno(EWOULDBLOCK);
+      return nullptr;
+    }
+    *status = FileStatus();
+    return std::make_unique<PosixFile>(fd, native);
   }
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    *status = StatusFromErrno(EISDIR);
-    return nullptr;
-  }
-  if (!Lock(fd, mode)) {
-    int err = errno;
-    ::close(fd);
-    *status = StatusFromErrno(err);
-    return nullptr;
-  }
-  *status = FileStatus();
-  return std::make_unique<PosixFile>(fd, native);
 }
 
 bool FileExists(const std::string& path) {
@@ -191,12 +242,34 @@ std::string FindFileIgnoringCase(const std::string& dir, const std::string& name
 }
 
 void RenameFile(const std::string& from, const std::string& to) {
+  if (FileFaultInjected(FileOp::kRename, from)) ThrowIo("Error renaming", from + " to " + to, EIO);
   if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0)
     ThrowIo("Error renaming", from + " to " + to, errno);
 }
 
 bool RemoveFile(const std::string& path) {
+  if (FileFaultInjected(FileOp::kRemove, path)) return false;
   return ::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT;
+}
+
+bool LinkFile(const std::string& existing, const std::string& link) {
+  if (FileFaultInjected(FileOp::kLink, existing)) return false;
+  return ::link(NativePath(existing).c_str(), NativePath(link).c_str()) == 0;
+}
+
+std::string ResolveLinks(const std::string& path) {
+  std::string native = NativePath(path);
+  struct stat st;
+  if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char buf[PATH_MAX];
+  if (::realpath(native.c_str(), buf) == nullptr) return path;
+  return buf;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return ::stat(NativePath(a).c_str(), &sa) == 0 && ::stat(NativePath(b).c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void CopyPermissions(const std::string& from, const std::string& to) {
@@ -233,6 +306,8 @@ std::string AbsolutePath(const std::string& path) {
   return cwd + (cwd.size() > 0 && cwd.back() == '/' ? "" : "/") + p;
 }
 
-char NativeSeparator() { return '/'; }
+char NativeSeparator() {
+  return '/';
+}
 
 }  // namespace importador

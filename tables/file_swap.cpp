@@ -1,96 +1,368 @@
 #include "tables/file_swap.h"
 
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <sstream>
+#include <memory>
+#include <thread>
 
-#include "tables/error.h"
 #include "tables/file.h"
+#include "tables/staged_files.h"
 
 namespace importador {
 
 namespace {
 
-constexpr char kMagic[] = "IMPORTADOR-TROCA 1";
+constexpr char kMagic[] = "IMPORTADOR-TROCA 2";
 constexpr char kEnd[] = "FIM";
+constexpr size_t kHeadBytes = 8192;
+constexpr int kRenameAttempts = 3;
+
+uint64_t HashBytes(const char* p, size_t n) {
+  uint64_t h = 0xcbf29ce484222325u;  // FNV-1a
+  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001b3u;
+  return h;
+}
+
+std::string Format(const FileFingerprint& f) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0, f.size,
+                f.modified, f.head_hash);
+  return buf;
+}
+
+bool Parse(const std::string& text, FileFingerprint* f) {
+  int exists = 0;
+  if (std::sscanf(text.c_str(), "%d %" SCNu64 " %" SCNd64 " %" SCNx64, &exists, &f->size,
+                  &f->modified, &f->head_hash) != 4)
+    return false;
+  f->exists = exists != 0;
+  return true;
+}
 
 std::string ReadWhole(const std::string& path) {
   FileStatus st;
-  auto f = File::Open(path, File::Mode::kReadShared, &st);
-  if (!f) throw TableError("Unable to read " + path + " (system error " +
-                           std::to_string(st.system_error) + ")");
+  auto f = File::Open(path, File::Mode::kPeek, &st);
+  if (!f)
+    throw TableError("Unable to read " + path + " (system error " +
+                     std::to_string(st.system_error) + ")");
   std::string s(f->Size(), '\0');
   s.resize(f->ReadAt(0, s.data(), s.size()));
   return s;
 }
 
-// Parses a journal; false when it is not complete.
+// Parses a journal into pairs of names; false when it is not complete.
 bool ParseJournal(const std::string& text, std::vector<SwapPair>* pairs) {
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != kMagic) return false;
   while (std::getline(in, line)) {
     if (line == kEnd) return true;
-    size_t tab = line.find('\t');
-    if (tab == std::string::npos) return false;
-    pairs->push_back({line.substr(0, tab), line.substr(tab + 1)});
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+      size_t tab = line.find('\t', at);
+      parts.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    SwapPair p;
+    if (parts.size() != 5 || !Parse(parts[3], &p.old_file) || !Parse(parts[4], &p.new_file))
+      return false;
+    p.staged = parts[0];
+    p.target = parts[1];
+    p.previous = parts[2];
+    pairs->push_back(p);
   }
   return false;
 }
 
-void RenameAll(const std::vector<SwapPair>& pairs, const std::string& dir) {
-  for (const SwapPair& p : pairs)
-    if (FileExists(dir + p.staged)) RenameFile(dir + p.staged, dir + p.target);
-  SyncDirectory(dir);
+// The old file of a pair is kept under its previous name in three steps, so that the table's
+// name never goes missing and a swap that does not take place never touches the previous
+// generation it had: a second name of the old file (a hard link) is made under a temporary
+// name, the staged file is renamed over the target, and only then is the temporary name moved
+// over the previous one. Where the file system has no links the old file is dropped and the
+// table has no previous generation (an undo then says so).
+std::string AsideName(const SwapPair& p) { return p.previous + "~"; }
+
+// Puts the staged file in place of its target. Tries again a few times: a refusal may be a
+// passing one (a scanner holding the file, a network hiccup). A rename that was done but
+// reported as failed counts as done.
+void PutInPlace(const SwapPair& p) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      bool aside = false;
+      if (!p.previous.empty() && FileExists(p.target) && RemoveFile(AsideName(p)))
+        aside = LinkFile(p.target, AsideName(p));
+      RenameFile(p.staged, p.target);
+      if (aside) {
+        try {
+          RenameFile(AsideName(p), p.previous);
+        } catch (const TableError&) {
+          // The table is swapped; only its previous generation is not (an undo says so).
+        }
+      }
+      return;
+    } catch (const TableError&) {
+      if (!FileExists(p.staged) && FingerprintOf(p.target) == p.new_file) return;
+      if (attempt == kRenameAttempts) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+  }
 }
 
-// A journal left behind would later swap in files of another run: failing to remove it is
-// an error.
-void RemoveJournal(const std::string& journal) {
-  if (!RemoveFile(journal)) throw TableError("Unable to remove " + journal);
-  SyncDirectory(DirectoryOf(journal));
+// A pair that was not swapped drops the second name of its old file; one that was swapped
+// (its staged file gone) moves it over the previous one, as the swap would have.
+void SettleAside(const SwapPair& p) {
+  if (p.previous.empty() || !FileExists(AsideName(p))) return;
+  if (FileExists(p.staged) || !(FingerprintOf(AsideName(p)) == p.old_file)) {
+    RemoveFile(AsideName(p));
+    return;
+  }
+  try {
+    RenameFile(AsideName(p), p.previous);
+  } catch (const TableError&) {
+    RemoveFile(AsideName(p));
+  }
+}
+
+// The journal is kept for the next open to finish the swap: its staged files are no longer
+// ours to remove, not even when the program is interrupted.
+void HandOver(const std::vector<SwapPair>& pairs) {
+  for (const SwapPair& p : pairs) StagedFiles::Forget(p.staged);
+}
+
+void DropStaged(const std::vector<SwapPair>& pairs) {
+  for (const SwapPair& p : pairs) {
+    RemoveFile(p.staged);
+    StagedFiles::Forget(p.staged);
+  }
+}
+
+// Where an interrupted swap stands.
+struct Findings {
+  bool journal = false;
+  bool any_staged = false;            // some new file not yet in place
+  bool as_recorded = true;            // every file exactly as the journal says
+  std::vector<std::string> replaced;  // targets already holding their new file
+  std::vector<SwapPair> pairs;        // with paths in the journal's directory
+};
+
+Findings Examine(const std::string& journal) {
+  Findings f;
+  if (!FileExists(journal)) return f;
+  f.journal = true;
+  if (!ParseJournal(ReadWhole(journal), &f.pairs))
+    throw TableError("Unreadable swap journal " + AbsolutePath(journal) +
+                     "; the table is left as it is");
+  std::string dir = DirectoryOf(journal);
+  for (SwapPair& p : f.pairs) {
+    p.staged = dir + p.staged;
+    p.target = dir + p.target;
+    if (!p.previous.empty()) p.previous = dir + p.previous;
+    if (FileExists(p.staged)) {
+      f.any_staged = true;
+      if (!(FingerprintOf(p.target) == p.old_file) || !(FingerprintOf(p.staged) == p.new_file))
+        f.as_recorded = false;
+    } else {
+      f.replaced.push_back(AbsolutePath(p.target));
+      if (!(FingerprintOf(p.target) == p.new_file)) f.as_recorded = false;
+    }
+  }
+  return f;
+}
+
+std::string PartlyReplaced(const Findings& f) {
+  if (f.replaced.empty()) return "";
+  std::string s =
+      " These files of the table had already been replaced by the interrupted "
+      "import's:";
+  for (const std::string& p : f.replaced) s += " " + p;
+  return s + "; check the table before using it.";
 }
 
 }  // namespace
 
-void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs) {
-  std::string dir = DirectoryOf(journal);
-  // The journal holds names only: every file of a table lives in the table's directory.
-  std::vector<SwapPair> names;
-  std::string text = std::string(kMagic) + "\n";
-  for (const SwapPair& p : pairs) {
-    names.push_back({NameOf(p.staged), NameOf(p.target)});
-    text += names.back().staged + "\t" + names.back().target + "\n";
+FileFingerprint FingerprintOf(File* file) {
+  FileFingerprint f;
+  f.exists = true;
+  f.size = file->Size();
+  f.modified = file->ModifiedTime();
+  std::string head(std::min<uint64_t>(f.size, kHeadBytes), '\0');
+  head.resize(file->ReadAt(0, head.data(), head.size()));
+  f.head_hash = HashBytes(head.data(), head.size());
+  return f;
+}
+
+FileFingerprint FingerprintOf(const std::string& path) {
+  if (!FileExists(path)) return FileFingerprint();
+  FileStatus st;
+  auto file = File::Open(path, File::Mode::kPeek, &st);
+  if (!file) {
+    if (st.code == FileStatus::kNotFound) return FileFingerprint();
+    throw TableError("Unable to open table: " + AbsolutePath(path) +
+                     " (in use by another program)");
   }
+  return FingerprintOf(file.get());
+}
+
+void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
+                const std::function<void()>& release_old) {
+  const std::string dir = DirectoryOf(journal);
+  // The journal holds names only: every file of a table lives in the table's directory.
+  std::string text = std::string(kMagic) + "\n";
+  for (const SwapPair& p : pairs)
+    text += NameOf(p.staged) + "\t" + NameOf(p.target) + "\t" +
+            (p.previous.empty() ? std::string() : NameOf(p.previous)) + "\t" +
+            Format(p.old_file) + "\t" + Format(p.new_file) + "\n";
   text += std::string(kEnd) + "\n";
 
   // Nothing is decided while a new file is missing: the table stays as it was.
-  for (const SwapPair& p : pairs)
-    if (!FileExists(p.staged)) throw TableError("Missing " + p.staged + "; the table was not changed");
-
-  std::string pending = journal + "~";
-  {
-    FileStatus st;
-    auto f = File::Open(pending, File::Mode::kCreateExclusive, &st);
-    if (!f) throw TableError("Unable to create " + pending);
-    f->WriteAt(0, text.data(), text.size());
-    f->Sync();
+  for (const SwapPair& p : pairs) {
+    if (!FileExists(p.staged)) {
+      DropStaged(pairs);
+      throw SwapError("Missing " + p.staged, false);
+    }
   }
-  RenameFile(pending, journal);  // atomic: from here on the swap is decided
+
+  StagedFiles::SwapScope swapping;
+  const std::string pending = journal + "~";
+  try {
+    StagedFiles::Create(pending, [&] {
+      FileStatus st;
+      auto f = File::Open(pending, File::Mode::kCreateExclusive, &st);
+      if (!f) throw TableError("Unable to create " + AbsolutePath(pending));
+      f->WriteAt(0, text.data(), text.size());
+      f->Sync();
+    });
+    RenameFile(pending, journal);  // atomic: from here on the swap is decided
+    StagedFiles::Forget(pending);
+    SyncDirectory(dir);
+  } catch (const TableError& e) {
+    RemoveFile(pending);
+    StagedFiles::Forget(pending);
+    // A rename reported as failed may still have been done: undo the decision.
+    if (FileExists(journal) && !RemoveFile(journal)) {
+      HandOver(pairs);
+      throw SwapError(std::string(e.what()) + "; the swap journal " + AbsolutePath(journal) +
+                          " could not be removed: the replacement is finished the next time the "
+                          "table is opened for an import",
+                      false);
+    }
+    DropStaged(pairs);
+    throw SwapError(e.what(), false);
+  }
+
+  release_old();
+  size_t done = 0;
+  for (const SwapPair& p : pairs) {
+    try {
+      PutInPlace(p);
+    } catch (const TableError& e) {
+      if (done > 0) {
+        HandOver(pairs);
+        throw SwapError(e.what(), true);
+      }
+      // Nothing replaced yet: the decision can still be taken back.
+      SettleAside(p);
+      if (!RemoveFile(journal)) {
+        HandOver(pairs);
+        throw SwapError(std::string(e.what()) + "; the swap journal " + AbsolutePath(journal) +
+                            " could not be removed: the replacement is finished the next time "
+                            "the table is opened for an import",
+                        false);
+      }
+      SyncDirectory(dir);
+      DropStaged(pairs);
+      throw SwapError(e.what(), false);
+    }
+    StagedFiles::Forget(p.staged);
+    ++done;
+  }
   SyncDirectory(dir);
-  RenameAll(names, dir);
-  RemoveJournal(journal);
+  // A journal left behind is harmless (with no staged file beside it, its swap has ended),
+  // but one more try keeps the folder tidy.
+  if (RemoveFile(journal) || RemoveFile(journal)) SyncDirectory(dir);
 }
 
-bool RecoverSwap(const std::string& journal) {
+SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
   RemoveFile(journal + "~");  // a journal never completed: the swap was not decided
-  if (!FileExists(journal)) return false;
-  // A journal only appears whole (it is renamed into place), so one that cannot be read is
-  // not to be dropped: dropping it would leave a decided swap half done.
-  std::vector<SwapPair> pairs;
-  if (!ParseJournal(ReadWhole(journal), &pairs))
-    throw TableError("Unreadable swap journal " + journal + "; the table is left as it is");
-  RenameAll(pairs, DirectoryOf(journal));
-  RemoveJournal(journal);
-  return true;
+  Findings f = Examine(journal);
+  SwapRecovery r;
+  if (!f.journal) return r;
+  const std::string dir = DirectoryOf(journal);
+  if (!f.any_staged) {
+    for (const SwapPair& p : f.pairs) SettleAside(p);
+    RemoveFile(journal);
+    SyncDirectory(dir);
+    return r;
+  }
+  if (f.as_recorded) {
+    // The new files are taken before they are put in place, as an import holds them: nobody
+    // else can open the table halfway through, nor finish this swap at the same time. (On
+    // Windows a held file cannot be read for its fingerprint; there the table's own file was
+    // given up for the recovery in any case.)
+    std::vector<std::unique_ptr<File>> held;
+#ifndef _WIN32
+    for (const SwapPair& p : f.pairs) {
+      if (!FileExists(p.staged)) continue;
+      FileStatus st;
+      auto file = File::Open(p.staged, File::Mode::kExclusiveRenamable, &st);
+      if (!file)
+        throw TableError("Unable to open table: " + table + " (in use by another program)");
+      held.push_back(std::move(file));
+    }
+    f = Examine(journal);  // as it is now that nobody else can change it
+    if (!f.as_recorded)
+      throw TableError("Unable to open table: " + table + " (in use by another program)");
+#endif
+    for (const SwapPair& p : f.pairs) {
+      if (FileExists(p.staged)) PutInPlace(p);
+      SettleAside(p);
+    }
+    SyncDirectory(dir);
+    RemoveFile(journal);
+    SyncDirectory(dir);
+    r.kind = SwapRecovery::kCompleted;
+    r.note = "An import into " + table +
+             " had been interrupted while the table's files were being replaced; it has now "
+             "been completed.";
+    return r;
+  }
+  for (const SwapPair& p : f.pairs) {
+    SettleAside(p);
+    RemoveFile(p.staged);
+  }
+  SyncDirectory(dir);
+  RemoveFile(journal);
+  SyncDirectory(dir);
+  r.kind = SwapRecovery::kDiscarded;
+  r.note = "An earlier import into " + table +
+           " was interrupted, and another program changed the table after it: that import "
+           "was not applied and must be repeated." +
+           PartlyReplaced(f);
+  return r;
+}
+
+SwapRecovery InspectSwap(const std::string& journal, const std::string& table) {
+  Findings f = Examine(journal);
+  SwapRecovery r;
+  if (!f.any_staged) return r;
+  if (f.as_recorded) {
+    r.kind = SwapRecovery::kCompleted;
+    r.note = "An import into " + table +
+             " was interrupted while the table's files were being replaced; the next import "
+             "of this table completes it first." +
+             (f.replaced.empty() ? std::string()
+                                 : " Until then the table's files do not belong together.");
+  } else {
+    r.kind = SwapRecovery::kDiscarded;
+    r.note = "An earlier import into " + table +
+             " was interrupted, and another program changed the table after it: the next "
+             "import of this table discards it; that import must be repeated." +
+             PartlyReplaced(f);
+  }
+  return r;
 }
 
 }  // namespace importador

@@ -1,29 +1,93 @@
 // Putting a set of new files in the place of old ones so that a process killed at any moment
-// leaves either every old file or, once recovered, every new one.
+// leaves either every old file or, once recovered, every new one, and so that a recovery never
+// overwrites what another program wrote after the swap was interrupted.
 //
-// The new files are complete and synced beside the old ones before anything is renamed. A
-// journal naming the pairs is then made durable: from that moment the swap is decided, and
-// whoever opens the table next finishes it (RecoverSwap) if the renames were interrupted.
+// The new (staged) files are complete and synced beside the old ones before anything is
+// renamed. A journal naming the pairs, with a fingerprint of each old and each new file, is then
+// made durable: from that moment the swap is decided. A swap interrupted after its decision is
+// finished by the next exclusive open of the table (RecoverSwap), but only while every file is
+// still exactly as the journal recorded it; otherwise the staged files are dropped and the newer
+// data kept.
 #ifndef IMPORTADOR_TABLES_FILE_SWAP_H_
 #define IMPORTADOR_TABLES_FILE_SWAP_H_
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tables/error.h"
+
 namespace importador {
 
-struct SwapPair {
-  std::string staged;  // the complete new file
-  std::string target;  // the file it replaces
+class File;
+
+// What a file looked like: enough to tell whether anybody changed it since.
+struct FileFingerprint {
+  bool exists = false;
+  uint64_t size = 0;
+  int64_t modified = 0;
+  uint64_t head_hash = 0;  // of its first bytes: the header and first page
+
+  bool operator==(const FileFingerprint& o) const {
+    return exists == o.exists && size == o.size && modified == o.modified &&
+           head_hash == o.head_hash;
+  }
 };
 
-// Every staged file must be closed and synced. Throws TableError on failure; if the journal
-// was already written the swap is finished by the next RecoverSwap.
-void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs);
+FileFingerprint FingerprintOf(File* file);
+// Of the file at `path`; exists == false when there is none. Throws TableError when it exists
+// but cannot be read.
+FileFingerprint FingerprintOf(const std::string& path);
 
-// Finishes a decided swap left behind by a killed process; removes a journal that was never
-// completed. Returns true when there was anything to do.
-bool RecoverSwap(const std::string& journal);
+struct SwapPair {
+  std::string staged;        // the complete new file
+  std::string target;        // the file it replaces
+  FileFingerprint old_file;  // the target before the swap
+  FileFingerprint new_file;  // the staged file, synced
+  // Where the replaced file is kept (the table's previous generation); empty: it is dropped.
+  std::string previous;
+};
+
+// A swap that did not complete. table_changed says whether any file of the table was replaced:
+// false, the table is exactly as it was and nothing staged is left; true, the table was only
+// partly replaced and its journal is kept for the next open to finish.
+class SwapError : public TableError {
+ public:
+  SwapError(const std::string& message, bool table_changed)
+      : TableError(message), table_changed_(table_changed) {}
+  bool table_changed() const { return table_changed_; }
+
+ private:
+  bool table_changed_;
+};
+
+// Swaps every pair in. REQUIRES: every staged file closed or held by the caller, synced, and
+// fingerprinted; every target fingerprinted while the caller held it. `release_old` runs once
+// the swap is decided and before the first rename (a system that renames nothing over an open
+// file closes the old files there). Throws SwapError.
+void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
+                const std::function<void()>& release_old);
+
+// What was found of an earlier swap, and what was (or would be) done with it.
+struct SwapRecovery {
+  enum Kind {
+    kNothing,    // no journal, or one whose swap had already ended
+    kCompleted,  // an interrupted swap: every file as recorded, so it is (or would be) finished
+    kDiscarded   // an interrupted swap whose table changed since: its new files are (or would be)
+                 // dropped and the table kept as the other program left it
+  };
+  Kind kind = kNothing;
+  std::string note;  // for the operator; empty for kNothing
+};
+
+// Finishes or drops the swap of `journal`; `table` names the table in the note. REQUIRES: the
+// table is not held by anybody (the caller has just taken it for exclusive use). Throws
+// TableError when the journal cannot be read; nothing is changed then.
+SwapRecovery RecoverSwap(const std::string& journal, const std::string& table);
+
+// What RecoverSwap would do, changing nothing.
+SwapRecovery InspectSwap(const std::string& journal, const std::string& table);
 
 }  // namespace importador
 

@@ -6,6 +6,7 @@
 
 #include "tables/error.h"
 #include "tables/file.h"
+#include "tables/file_faults.h"
 
 namespace importador {
 
@@ -23,8 +24,8 @@ std::wstring Wide(const std::string& utf8) {
 
 std::string Narrow(const std::wstring& w) {
   if (w.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
   std::string s(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);
@@ -38,14 +39,24 @@ FileStatus StatusFromError(DWORD err) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH: s.code = FileStatus::kNotFound; break;
+    case ERROR_BAD_NETPATH:
+      s.code = FileStatus::kNotFound;
+      break;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: s.code = FileStatus::kAccessDenied; break;
+    case ERROR_WRITE_PROTECT:
+      s.code = FileStatus::kAccessDenied;
+      break;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: s.code = FileStatus::kInUse; break;
+    case ERROR_LOCK_VIOLATION:
+      s.code = FileStatus::kInUse;
+      break;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: s.code = FileStatus::kNoSpace; break;
-    default: s.code = FileStatus::kOther; break;
+    case ERROR_HANDLE_DISK_FULL:
+      s.code = FileStatus::kNoSpace;
+      break;
+    default:
+      s.code = FileStatus::kOther;
+      break;
   }
   return s;
 }
@@ -59,7 +70,9 @@ OVERLAPPED At(uint64_t offset) {
   return ov;
 }
 
-DWORD Piece(size_t n) { return static_cast<DWORD>(std::min<size_t>(n, 1u << 30)); }
+DWORD Piece(size_t n) {
+  return static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
+}
 
 [[noreturn]] void ThrowIo(const std::string& what, const std::string& path, DWORD err) {
   throw TableError(what + " " + path + ": system error " + std::to_string(err));
@@ -87,6 +100,8 @@ class WindowsFile : public File {
   }
 
   void WriteAt(uint64_t offset, const void* buf, size_t n) override {
+    if (FileFaultInjected(FileOp::kWrite, path_))
+      ThrowIo("Error writing", path_, ERROR_WRITE_FAULT);
     size_t done = 0;
     while (done < n) {
       OVERLAPPED ov = At(offset + done);
@@ -110,8 +125,21 @@ class WindowsFile : public File {
       ThrowIo("Error writing", path_, GetLastError());
   }
 
+  int64_t ModifiedTime() override {
+    FILETIME written;
+    if (!GetFileTime(h_, nullptr, nullptr, &written))
+      ThrowIo("Error reading", path_, GetLastError());
+    return static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) |
+                                written.dwLowDateTime);
+  }
+
   void Sync() override {
+    if (FileFaultInjected(FileOp::kSync, path_)) ThrowIo("Error writing", path_, ERROR_WRITE_FAULT);
     if (!FlushFileBuffers(h_)) ThrowIo("Error writing", path_, GetLastError());
+    // Set explicitly, the time of last change is no longer moved by the system when this
+    // handle closes: the fingerprint a swap journal records of a synced file stays true.
+    FILETIME written;
+    if (GetFileTime(h_, nullptr, nullptr, &written)) SetFileTime(h_, nullptr, nullptr, &written);
   }
 
   const std::string& path() const override { return path_; }
@@ -132,9 +160,28 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
       access = GENERIC_READ;
       share = FILE_SHARE_READ | FILE_SHARE_WRITE;
       break;
-    case Mode::kReadWrite: share = FILE_SHARE_READ | FILE_SHARE_WRITE; break;
-    case Mode::kExclusive: break;
-    case Mode::kCreateExclusive: disposition = CREATE_ALWAYS; break;
+    case Mode::kPeek:
+      access = GENERIC_READ;
+      share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+      break;
+    case Mode::kReadWrite:
+      share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+      break;
+    case Mode::kExclusive:
+      break;
+    case Mode::kExclusiveRenamable:
+      share = FILE_SHARE_DELETE;
+      break;
+    case Mode::kCreateExclusive:
+      // Shared for deletion only: the file can be renamed into place, or removed by an
+      // interrupted program, while it is held; nobody else can read or write it.
+      share = FILE_SHARE_DELETE;
+      disposition = CREATE_ALWAYS;
+      if (FileFaultInjected(FileOp::kCreate, path)) {
+        *status = StatusFromError(ERROR_WRITE_FAULT);
+        return nullptr;
+      }
+      break;
   }
   HANDLE h = CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -158,9 +205,13 @@ bool DirectoryExists(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::string FindFileIgnoringCase(const std::string&, const std::string& name) { return name; }
+std::string FindFileIgnoringCase(const std::string&, const std::string& name) {
+  return name;
+}
 
 void RenameFile(const std::string& from, const std::string& to) {
+  if (FileFaultInjected(FileOp::kRename, from))
+    ThrowIo("Error renaming", from + " to " + to, ERROR_WRITE_FAULT);
   // A virus scanner or an indexer may hold a file for a moment right after it was written:
   // such a refusal is tried again for a few seconds before it counts.
   DWORD err = 0;
@@ -169,8 +220,7 @@ void RenameFile(const std::string& from, const std::string& to) {
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return;
     err = GetLastError();
-    if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED &&
-        err != ERROR_LOCK_VIOLATION)
+    if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED && err != ERROR_LOCK_VIOLATION)
       break;
     Sleep(50 + 10 * attempt);
   }
@@ -178,7 +228,70 @@ void RenameFile(const std::string& from, const std::string& to) {
 }
 
 bool RemoveFile(const std::string& path) {
+  if (FileFaultInjected(FileOp::kRemove, path)) return false;
   return DeleteFileW(Wide(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+namespace {
+
+HANDLE OpenForQuery(const std::string& path) {
+  return CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+bool LinkFile(const std::string& existing, const std::string& link) {
+  if (FileFaultInjected(FileOp::kLink, existing)) return false;
+  return CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr) != 0;
+}
+
+// The path the system reaches `path` by, links followed; "" when it cannot say.
+std::string FinalPath(const std::string& path) {
+  HANDLE h = OpenForQuery(path);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  std::wstring w(32768, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, w.data(), static_cast<DWORD>(w.size()), 0);
+  CloseHandle(h);
+  if (n == 0 || n >= w.size()) return "";
+  w.resize(n);
+  if (w.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    w = L"\\\\" + w.substr(8);
+  } else if (w.rfind(L"\\\\?\\", 0) == 0) {
+    w = w.substr(4);
+  }
+  return Narrow(w);
+}
+
+std::string ResolveLinks(const std::string& path) {
+  // A file that is no link lies, for the system, in its folder under its own name; anything
+  // else (a symbolic link, including Wine's view of a POSIX one) is followed. Comparing with
+  // the folder's own final path keeps mapped drives and the like as the operator named them.
+  std::string file = FinalPath(path);
+  if (file.empty()) return path;
+  std::string dir = FinalPath(DirectoryOf(path).empty() ? "." : DirectoryOf(path));
+  if (!dir.empty()) {
+    std::string expected = dir + (dir.back() == '\\' ? "" : "\\") + NameOf(path);
+    std::wstring a = Wide(expected), b = Wide(file);
+    if (CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                             static_cast<int>(b.size()), TRUE) == CSTR_EQUAL)
+      return path;
+  }
+  return file;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  HANDLE ha = OpenForQuery(a);
+  if (ha == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileInformationByHandle(ha, &ia);
+  CloseHandle(ha);
+  HANDLE hb = OpenForQuery(b);
+  if (!ok || hb == INVALID_HANDLE_VALUE) return false;
+  ok = GetFileInformationByHandle(hb, &ib);
+  CloseHandle(hb);
+  return ok && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
 void CopyPermissions(const std::string& from, const std::string& to) {
@@ -208,6 +321,8 @@ std::string AbsolutePath(const std::string& path) {
   return Narrow(full);
 }
 
-char NativeSeparator() { return '\\'; }
+char NativeSeparator() {
+  return '\\';
+}
 
 }  // namespace importador

@@ -15,14 +15,17 @@
 #include "tables/error.h"
 #include "tables/file.h"
 #include "tables/file_swap.h"
+#include "tables/generation.h"
 #include "tables/memo_file.h"
 #include "tables/record_writer.h"
+#include "tables/staged_files.h"
 
 namespace importador {
 
 namespace {
 
-constexpr char kExclusiveNeeded[] = "Table must be opened in Exclusive mode to perform this operation";
+constexpr char kExclusiveNeeded[] =
+    "Table must be opened in Exclusive mode to perform this operation";
 constexpr char kNotEditing[] = "Dataset not in edit or insert mode";
 constexpr char kClosed[] = "Cannot perform this operation on a closed dataset";
 constexpr size_t kWriteBuffer = 1 << 20;
@@ -46,7 +49,17 @@ std::tm LocalNow() {
   return local;
 }
 
-int ClockYear() { return LocalNow().tm_year + 1900; }
+int ClockYear() {
+  return LocalNow().tm_year + 1900;
+}
+
+std::string NowText() {
+  std::tm t = LocalNow();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  return buf;
+}
 
 // Date of last update, in the convention the file already uses (year - 1900 or year % 100).
 void StampDate(std::string* header) {
@@ -58,16 +71,86 @@ void StampDate(std::string* header) {
   (*header)[3] = static_cast<char>(local.tm_mday);
 }
 
+// A new file beside the table, known to the interruption cleanup from before it exists.
 std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& like) {
+  std::unique_ptr<File> f;
   FileStatus st;
-  auto f = File::Open(path, File::Mode::kCreateExclusive, &st);
-  if (!f) throw TableError("Unable to create " + path + " (system error " +
-                           std::to_string(st.system_error) + ")");
+  StagedFiles::Create(path, [&] { f = File::Open(path, File::Mode::kCreateExclusive, &st); });
+  if (!f) {
+    StagedFiles::Forget(path);
+    throw TableError("Unable to create " + path + " (system error " +
+                     std::to_string(st.system_error) + ")");
+  }
   CopyPermissions(like, path);
   return f;
 }
 
+// Writes the record of the generation that `pairs` (the table's files, each keeping the file
+// it replaces) make, staged at `staged`, and adds it to the pairs. The open file is returned to
+// be held through the swap.
+std::unique_ptr<File> StageGenerationRecord(const std::string& dbf_path, const std::string& staged,
+                                            std::vector<SwapPair>* pairs) {
+  GenerationRecord record;
+  record.when = NowText();
+  for (const SwapPair& p : *pairs) {
+    record.names.push_back(NameOf(p.target));
+    record.current.push_back(p.new_file);
+    record.previous.push_back(p.old_file);
+  }
+  std::string text = record.Format();
+  std::string target = GenerationRecordOf(dbf_path);
+  auto f = CreateStaged(staged, dbf_path);
+  f->WriteAt(0, text.data(), text.size());
+  f->Sync();
+  pairs->push_back({staged, target, FingerprintOf(target), FingerprintOf(f.get()), ""});
+  return f;
+}
+
+void RemoveStaged(const std::string& path) {
+  if (path.empty()) return;
+  RemoveFile(path);
+  StagedFiles::Forget(path);
+}
+
+// Opens a companion file (memo or index) of the table at `path` for `mode`. Its links are
+// followed, and it must lie beside the table's own file: the swap puts every new file in
+// place in one folder.
+std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& full,
+                                    const std::string& companion, const char* what,
+                                    File::Mode mode) {
+  std::string real = ResolveLinks(companion);
+  if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full))
+    throw TableError("Unable to open table: " + full + " (its " + what + " " +
+                     AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
+                     ", through a symbolic link)");
+  FileStatus st;
+  auto f = File::Open(DirectoryOf(path) + NameOf(real), mode, &st);
+  if (!f) {
+    if (st.code == FileStatus::kNotFound)
+      throw TableError("Unable to open table: " + full + " (" + what + " " +
+                       AbsolutePath(companion) + " does not exist)");
+    throw TableError("Unable to open table: " + full);
+  }
+  return f;
+}
+
 }  // namespace
+
+std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
+  std::vector<std::string> files;
+  for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
+    files.push_back(CompanionPath(dbf_path, ext) + kStagedSuffix);
+  files.push_back(GenerationRecordOf(dbf_path) + kStagedSuffix);
+  for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
+    files.push_back(CompanionPath(dbf_path, ext) + kPreviousSuffix + "~");
+  files.push_back(JournalOf(dbf_path));
+  files.push_back(JournalOf(dbf_path) + "~");
+  return files;
+}
+
+std::string JournalOf(const std::string& dbf_path) {
+  return dbf_path + kJournalSuffix;
+}
 
 // New contents being built beside the table.
 struct Replacement {
@@ -75,7 +158,10 @@ struct Replacement {
   std::unique_ptr<File> dbf;
   std::unique_ptr<MemoFile> memo;
   std::unique_ptr<CdxBuilder> index;
-  std::string saved_header;  // the table's header before: autoincrement counters come back
+  std::unique_ptr<File> cdx;  // the new index file, once written
+  std::string record_path;
+  std::unique_ptr<File> record;  // the record of the generation, once written
+  std::string saved_header;   // the table's header before: autoincrement counters come back
   std::unique_ptr<RecordWriter> writer;  // last: it goes first, while dbf and index live
 };
 
@@ -119,21 +205,35 @@ Table::~Table() {
   }
 }
 
-bool Table::active() const { return impl_ != nullptr; }
-std::string Table::FullPath() const { return impl_ ? AbsolutePath(impl_->path) : std::string(); }
+bool Table::active() const {
+  return impl_ != nullptr;
+}
+std::string Table::FullPath() const {
+  return impl_ ? AbsolutePath(impl_->path) : std::string();
+}
 const TableSchema& Table::schema() const {
   if (!impl_) throw TableError(kClosed);
   return impl_->schema;
 }
-uint32_t Table::RecordCount() const { return impl_ ? impl_->count : 0; }
+uint32_t Table::RecordCount() const {
+  return impl_ ? impl_->count : 0;
+}
+
+std::string Table::Locate() const {
+  std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
+  path = DirectoryOf(path) + FindFileIgnoringCase(DirectoryOf(path), NameOf(path));
+  if (!FileExists(path))
+    throw TableError("Table, file or directory does not exist.\rFile: " + AbsolutePath(path));
+  // A table reached through symbolic links is the files they point to: its new contents are
+  // put in place there, and the links stay links.
+  return ResolveLinks(path);
+}
 
 void Table::Open() {
   if (impl_) return;
-  std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
-  path = DirectoryOf(path) + FindFileIgnoringCase(DirectoryOf(path), NameOf(path));
+  swap_note_.clear();
+  std::string path = Locate();
   std::string full = AbsolutePath(path);
-  if (!FileExists(path))
-    throw TableError("Table, file or directory does not exist.\rFile: " + full);
 
   auto impl = std::make_unique<Impl>();
   impl->path = path;
@@ -146,20 +246,30 @@ void Table::Open() {
       throw TableError("Table, file or directory does not exist.\rFile: " + full);
     throw TableError("Unable to open table: " + full);
   }
-  // A swap interrupted by a killed process is finished before anything is read.
-  std::string journal = path + kJournalSuffix;
+  // A swap interrupted by a killed process is finished (or, when the table changed since,
+  // dropped) before anything is read; only by an exclusive open: a shared one changes
+  // nothing and only says what the next import will do.
+  std::string journal = JournalOf(path);
   if (FileExists(journal)) {
-    impl->dbf.reset();
-    RecoverSwap(journal);
-    impl->dbf = File::Open(path, mode, &st);
-    if (!impl->dbf) throw TableError("Unable to open table: " + full);
+    if (Exclusive) {
+#ifdef _WIN32
+      impl->dbf.reset();  // Windows renames nothing over an open file
+#endif
+      swap_note_ = RecoverSwap(journal, full).note;
+      // Elsewhere the file stayed locked meanwhile. Whichever file is in place now is taken
+      // (the old handle's lock would refuse our own new one).
+      impl->dbf.reset();
+      impl->dbf = File::Open(path, mode, &st);
+      if (!impl->dbf) throw TableError("Unable to open table: " + full);
+    } else {
+      swap_note_ = InspectSwap(journal, full).note;
+    }
   }
   if (Exclusive) {
     // New files of a replacement that never committed, and a journal never completed: nobody
     // else can be writing them now.
-    for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
-      RemoveFile(CompanionPath(path, ext) + kStagedSuffix);
-    RemoveFile(journal + "~");
+    for (const std::string& leftover : WorkFilesOf(path))
+      if (leftover != journal) RemoveFile(leftover);
   }
 
   uint64_t size = impl->dbf->Size();
@@ -172,25 +282,15 @@ void Table::Open() {
 
   const char* memo_kind = impl->schema.memo_kind();
   if (*memo_kind != '\0') {
-    std::string memo_path = CompanionPath(path, memo_kind);
-    auto f = File::Open(memo_path, mode, &st);
-    if (!f) {
-      if (st.code == FileStatus::kNotFound)
-        throw TableError("Unable to open table: " + full + " (memo file " +
-                         AbsolutePath(memo_path) + " does not exist)");
-      throw TableError("Unable to open table: " + full);
-    }
+    auto f = OpenCompanion(path, full, CompanionPath(path, memo_kind), "memo file", mode);
     impl->memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
   }
-  if (impl->schema.has_cdx()) {
-    std::string cdx_path = CompanionPath(path, "cdx");
-    impl->cdx_file = File::Open(cdx_path, mode, &st);
-    if (!impl->cdx_file) {
-      if (st.code == FileStatus::kNotFound)
-        throw TableError("Unable to open table: " + full + " (structural index " +
-                         AbsolutePath(cdx_path) + " does not exist)");
-      throw TableError("Unable to open table: " + full);
-    }
+  // An index of the table's own name is kept with the records even when the header does not
+  // flag it as structural: engines that open such an index by its name would otherwise read
+  // keys of records that are gone.
+  std::string cdx_path = CompanionPath(path, "cdx");
+  if (impl->schema.has_cdx() || FileExists(cdx_path)) {
+    impl->cdx_file = OpenCompanion(path, full, cdx_path, "structural index", mode);
     impl->index = CdxIndex::Load(*impl->cdx_file, impl->schema, full);
   }
 
@@ -231,7 +331,8 @@ void Table::StartReplace() {
   if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
   if (impl_->replacement) RollbackReplace();
   // A journal left behind (one whose removal failed) must never meet new staged files.
-  RecoverSwap(impl_->path + kJournalSuffix);
+  if (FileExists(impl_->path + kJournalSuffix))
+    swap_note_ = RecoverSwap(impl_->path + kJournalSuffix, FullPath()).note;
   impl_->editing = false;
   auto r = std::make_unique<Replacement>();
   try {
@@ -251,8 +352,7 @@ void Table::StartReplace() {
     r->writer.reset();
     r->dbf.reset();
     r->memo.reset();
-    for (const std::string& p : {r->dbf_path, r->memo_path})
-      if (!p.empty()) RemoveFile(p);
+    for (const std::string& p : {r->dbf_path, r->memo_path}) RemoveStaged(p);
     throw;
   }
   r->saved_header = impl_->header;
@@ -267,8 +367,10 @@ void Table::RollbackReplace() {
   r.writer.reset();
   r.dbf.reset();
   r.memo.reset();
-  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path})
-    if (!p.empty()) RemoveFile(p);
+  r.cdx.reset();
+  r.record.reset();
+  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path, r.record_path})
+    RemoveStaged(p);
   // Back to the contents on disk, which the replacement never touched.
   Impl& t = *impl_;
   t.header = r.saved_header;
@@ -298,30 +400,41 @@ void Table::CommitReplace(bool keep_open) {
     r.dbf->WriteAt(0, header.data(), header.size());
     // The records go to disk while the index is built.
     auto dbf_synced = std::async(std::launch::async, [&r] { r.dbf->Sync(); });
-    pairs.push_back({r.dbf_path, impl_->path});
     if (r.memo) {
       r.memo->WriteHeader();
       r.memo->file().Sync();
-      r.memo.reset();
-      pairs.push_back({r.memo_path, impl_->memo->file().path()});
     }
     if (r.index) {
-      auto out = CreateStaged(r.cdx_path, impl_->cdx_file->path());
-      r.index->WriteTo(*out);
-      out->Sync();
+      r.cdx = CreateStaged(r.cdx_path, impl_->cdx_file->path());
+      r.index->WriteTo(*r.cdx);
+      r.cdx->Sync();
       r.index.reset();
-      pairs.push_back({r.cdx_path, impl_->cdx_file->path()});
     }
     dbf_synced.get();
-    r.dbf.reset();
+    // Every file is fingerprinted while we hold it, so that a recovery can tell whether
+    // anybody touched the table after an interrupted swap.
+    pairs.push_back(
+        {r.dbf_path, impl_->path, FingerprintOf(impl_->dbf.get()), FingerprintOf(r.dbf.get()), ""});
+    if (r.memo)
+      pairs.push_back({r.memo_path, impl_->memo->file().path(), FingerprintOf(&impl_->memo->file()),
+                       FingerprintOf(&r.memo->file()), ""});
+    if (r.cdx)
+      pairs.push_back({r.cdx_path, impl_->cdx_file->path(), FingerprintOf(impl_->cdx_file.get()),
+                       FingerprintOf(r.cdx.get()), ""});
+    // The replaced files are kept as the table's previous generation, for an undo.
+    for (SwapPair& p : pairs) p.previous = p.target + kPreviousSuffix;
+    r.record_path = GenerationRecordOf(impl_->path) + kStagedSuffix;
+    r.record = StageGenerationRecord(impl_->path, r.record_path, &pairs);
   } catch (...) {
     RollbackReplace();
     throw;
   }
-  impl_->replacement.reset();
+  // The new files stay open, and locked, until they are in place.
+  std::unique_ptr<Replacement> staged = std::move(impl_->replacement);
   bool exclusive = impl_->exclusive;
   std::string journal = impl_->path + kJournalSuffix;
   SwapHoldingLocks(journal, pairs);
+  staged.reset();
   if (!keep_open) return;
   bool was = Exclusive;
   Exclusive = exclusive;
@@ -330,16 +443,106 @@ void Table::CommitReplace(bool keep_open) {
 }
 
 void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapPair>& pairs) {
-#ifdef _WIN32
-  // Windows renames nothing over an open file: our handles on the old files go first.
-  impl_.reset();
-  CommitSwap(journal, pairs);
-#else
-  // Elsewhere the old files stay open, and locked, until the new ones are in place, so that no
-  // other program takes the table halfway through.
+  // The old files stay open, and locked, until the swap is decided; elsewhere than on Windows
+  // until the new ones are in place, so that no other program takes the table halfway through.
   std::unique_ptr<Impl> old = std::move(impl_);
-  CommitSwap(journal, pairs);
+  const std::string full = AbsolutePath(old->path);
+  try {
+    CommitSwap(journal, pairs, [&old] {
+#ifdef _WIN32
+      old.reset();  // Windows renames nothing over an open file
 #endif
+    });
+  } catch (const SwapError& e) {
+    if (!e.table_changed())
+      throw TableError(std::string(e.what()) + "; the table " + full + " was not changed");
+    throw TableError(std::string(e.what()) + "; the table " + full +
+                     " was only partly replaced: Importador puts its new contents fully in place "
+                     "the next time it opens the table for an import; do not use the table with "
+                     "other programs before that");
+  }
+}
+
+UndoStatus Table::UndoLastImport(bool force) {
+  if (!impl_) throw TableError(kClosed);
+  if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
+  if (impl_->replacement) throw TableError("An import of this table is in progress");
+  Impl& t = *impl_;
+  const std::string dir = DirectoryOf(t.path);
+  // The files we hold are fingerprinted through our own handles: no one else can open them.
+  std::vector<std::pair<std::string, FileFingerprint>> held = {
+      {NameOf(t.path), FingerprintOf(t.dbf.get())}};
+  if (t.memo) held.push_back({NameOf(t.memo->file().path()), FingerprintOf(&t.memo->file())});
+  if (t.cdx_file) held.push_back({NameOf(t.cdx_file->path()), FingerprintOf(t.cdx_file.get())});
+  UndoStatus status = InspectUndo(t.path, held);
+  status.records_now = t.schema.record_count;  // read through our handle: nobody else can
+  if (!status.refusal.empty() && !(force && status.only_changed_since))
+    throw TableError(status.refusal);
+  GenerationRecord record;
+  {
+    FileStatus st;
+    auto f = File::Open(GenerationRecordOf(t.path), File::Mode::kPeek, &st);
+    std::string text(f ? f->Size() : 0, '\0');
+    if (f) text.resize(f->ReadAt(0, text.data(), text.size()));
+    if (!record.Parse(text)) throw TableError(status.refusal);
+  }
+
+  // Each kept file goes back through a staged name: a second name of the same file where the
+  // system has links (nothing is copied, and removing it as a leftover loses nothing), else a
+  // copy. Not on Windows: there a name of a file that is held open lingers until the file is
+  // closed, and the kept name is needed again by the swap while the staged one is held.
+#ifdef _WIN32
+  constexpr bool kStageByLink = false;
+#else
+  constexpr bool kStageByLink = true;
+#endif
+  std::vector<SwapPair> pairs;
+  std::vector<std::unique_ptr<File>> staged;  // held until they are in place
+  try {
+    for (const std::string& name : record.names) {
+      const std::string target = dir + name;
+      const std::string kept = target + kPreviousSuffix;
+      const std::string path = target + kStagedSuffix;
+      std::unique_ptr<File> f;
+      FileStatus st;
+      StagedFiles::Create(path, [&] {
+        RemoveFile(path);
+        if (kStageByLink && LinkFile(kept, path)) {
+          f = File::Open(path, File::Mode::kExclusiveRenamable, &st);
+          return;
+        }
+        f = File::Open(path, File::Mode::kCreateExclusive, &st);
+        if (!f) return;
+        auto from = File::Open(kept, File::Mode::kPeek, &st);
+        if (!from) throw TableError("Unable to read " + AbsolutePath(kept));
+        std::string chunk(kWriteBuffer, '\0');
+        for (uint64_t at = 0;;) {
+          size_t n = from->ReadAt(at, chunk.data(), chunk.size());
+          if (n == 0) break;
+          f->WriteAt(at, chunk.data(), n);
+          at += n;
+        }
+        f->Sync();
+      });
+      if (!f) throw TableError("Unable to create " + AbsolutePath(path));
+      FileFingerprint now;
+      for (const auto& h : held)
+        if (h.first == name) now = h.second;
+      if (!now.exists) now = FingerprintOf(target);
+      pairs.push_back({path, target, now, FingerprintOf(f.get()), kept});
+      staged.push_back(std::move(f));
+    }
+    const std::string record_path = GenerationRecordOf(t.path) + kStagedSuffix;
+    staged.push_back(StageGenerationRecord(t.path, record_path, &pairs));
+  } catch (...) {
+    staged.clear();
+    for (const SwapPair& p : pairs) RemoveStaged(p.staged);
+    for (const std::string& name : record.names) RemoveStaged(dir + name + kStagedSuffix);
+    RemoveStaged(GenerationRecordOf(t.path) + kStagedSuffix);
+    throw;
+  }
+  SwapHoldingLocks(JournalOf(t.path), pairs);
+  return status;
 }
 
 void Table::Close() {
@@ -360,12 +563,17 @@ void Table::Close() {
     }
     std::string cdx_path = t.cdx_file->path();
     std::string staged = cdx_path + kStagedSuffix;
-    {
-      auto out = CreateStaged(staged, cdx_path);
+    auto out = CreateStaged(staged, cdx_path);
+    try {
       builder->WriteTo(*out);
       out->Sync();
+    } catch (...) {
+      out.reset();
+      RemoveStaged(staged);
+      throw;
     }
-    SwapHoldingLocks(t.path + kJournalSuffix, {{staged, cdx_path}});
+    SwapHoldingLocks(t.path + kJournalSuffix, {{staged, cdx_path, FingerprintOf(t.cdx_file.get()),
+                                                FingerprintOf(out.get()), ""}});
     return;
   }
   impl_.reset();

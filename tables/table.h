@@ -21,6 +21,7 @@
 
 #include "tables/dbf_header.h"
 #include "tables/field_text.h"
+#include "tables/generation.h"
 
 namespace importador {
 
@@ -58,15 +59,20 @@ class Field {
  private:
   friend class Table;
   Field(Table* table, const FieldDef* def, int index, char* dest, const bool* editing)
-      : table_(table), def_(def), index_(index), dest_(dest), editing_(editing),
-        kind_(KindOf(*def)), length_(def->length) {}
+      : table_(table),
+        def_(def),
+        index_(index),
+        dest_(dest),
+        editing_(editing),
+        kind_(KindOf(*def)),
+        length_(def->length) {}
   void SetText(std::string_view text);
 
   Table* table_;
   const FieldDef* def_;
   int index_;
-  char* dest_;            // the field's bytes in the record being built
-  const bool* editing_;   // whether a record is being built
+  char* dest_;           // the field's bytes in the record being built
+  const bool* editing_;  // whether a record is being built
   FieldKind kind_;
   uint32_t length_;
 };
@@ -86,6 +92,9 @@ class Table {
 
   // Opens the table (and its memo file and structural index). Does nothing when open.
   void Open();
+  // The path of the table's file as Open finds it (symbolic links followed), without opening
+  // it. Throws what Open throws for a table that is not there.
+  std::string Locate() const;
   // Removes every record, keeping the structure. Needs exclusive use; nothing on a closed table.
   void Zap();
   // Closes the table; a pending record is dropped, an uncommitted replacement rolled back.
@@ -122,12 +131,25 @@ class Table {
   void CommitReplace(bool keep_open = true);
   void RollbackReplace();
 
+  // Puts the table's previous generation (the files its last import replaced) back in place of
+  // its files, through the same journal and swap as an import; the files it replaces become
+  // the previous generation in turn. REQUIRES: open for exclusive use, no replacement in
+  // progress. Refused with a TableError, nothing changed, when there is no previous
+  // generation, when its files do not belong together, or (unless `force`) when the table was
+  // changed since that import. The table is left closed.
+  // Returns what was undone (the date of the import, the record counts before and after).
+  UndoStatus UndoLastImport(bool force);
+
   bool active() const;
   const std::string& name() const { return name_; }
   // Full path of the table file, as the last Open resolved it.
   std::string FullPath() const;
   const TableSchema& schema() const;
   uint32_t RecordCount() const;
+  // What the last Open found of an interrupted import of this table, and what it did with it
+  // (an exclusive open finishes or drops it; a shared one only says what the next import
+  // will do). Empty when there was nothing.
+  const std::string& swap_note() const { return swap_note_; }
 
  private:
   friend class Field;
@@ -137,6 +159,7 @@ class Table {
   std::string name_;
   const EngineSettings* settings_;
   std::vector<const Database*> databases_;
+  std::string swap_note_;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -149,6 +172,12 @@ std::string ResolveTablePath(const std::string& table_name, const std::string& d
 // The companion file (memo or index) of the table at `dbf_path`: same base name, the given
 // extension, letter case as found on disk.
 std::string CompanionPath(const std::string& dbf_path, const char* extension);
+
+// The files an import writes beside the table at `dbf_path` (new contents, swap journal) and
+// that an exclusive open removes as leftovers of an interrupted one.
+std::vector<std::string> WorkFilesOf(const std::string& dbf_path);
+// The swap journal of the table at `dbf_path`.
+std::string JournalOf(const std::string& dbf_path);
 
 }  // namespace importador
 

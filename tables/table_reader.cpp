@@ -6,6 +6,7 @@
 
 #include "tables/error.h"
 #include "tables/expr.h"
+#include "tables/file_swap.h"
 #include "tables/table.h"
 
 namespace importador {
@@ -36,6 +37,7 @@ TableReader::TableReader(const std::string& path) {
       throw TableError("Table, file or directory does not exist.\rFile: " + AbsolutePath(path));
     throw TableError("Unable to open table: " + AbsolutePath(path));
   }
+  swap_note_ = InspectSwap(JournalOf(path), AbsolutePath(path)).note;
   uint64_t size = dbf_->Size();
   std::string head(std::min<uint64_t>(size, kMaxHeaderBytes), '\0');
   head.resize(dbf_->ReadAt(0, head.data(), head.size()));
@@ -50,7 +52,8 @@ TableReader::TableReader(const std::string& path) {
 std::string TableReader::Record(uint32_t recno) {
   std::string rec(schema_.record_length, '\0');
   uint64_t at = schema_.header_length + static_cast<uint64_t>(recno - 1) * schema_.record_length;
-  if (recno == 0 || recno > schema_.record_count || dbf_->ReadAt(at, rec.data(), rec.size()) < rec.size())
+  if (recno == 0 || recno > schema_.record_count ||
+      dbf_->ReadAt(at, rec.data(), rec.size()) < rec.size())
     throw TableError("No record " + std::to_string(recno) + " in " + dbf_->path());
   return rec;
 }
@@ -67,17 +70,20 @@ std::optional<std::string> TableReader::Value(const std::string& record, const F
   if ((f.type == 'Y' || f.type == 'B' || f.type == 'T') && f.length != 8) return std::string(raw);
   char buf[64];
   switch (f.type) {
-    case 'C': return std::string(raw);
+    case 'C':
+      return std::string(raw);
     case 'N':
     case 'F':
-    case 'D': return Trim(raw);
+    case 'D':
+      return Trim(raw);
     case 'L': {
       std::string t = Trim(raw);
       if (t == "T" || t == "t" || t == "Y" || t == "y") return std::string("T");
       if (t == "F" || t == "f" || t == "N" || t == "n") return std::string("F");
       return std::string();
     }
-    case 'I': return std::to_string(Little<int32_t>(raw.data()));
+    case 'I':
+      return std::to_string(Little<int32_t>(raw.data()));
     case 'Y': {
       int64_t v = Little<int64_t>(raw.data());
       uint64_t a = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
@@ -111,7 +117,8 @@ std::optional<std::string> TableReader::Value(const std::string& record, const F
       if (block == 0 || !memo_) return std::string();
       return memo_->Read(block);
     }
-    default: return std::string(raw);
+    default:
+      return std::string(raw);
   }
 }
 

@@ -20,6 +20,9 @@ class TableReader {
   explicit TableReader(const std::string& path);
 
   const TableSchema& schema() const { return schema_; }
+  // What an interrupted import left pending for this table and what the next import will do
+  // with it; empty when nothing. Nothing is changed by looking.
+  const std::string& swap_note() const { return swap_note_; }
   uint32_t record_count() const { return schema_.record_count; }
   // Record `recno` (1-based) as stored, byte 0 the deletion flag.
   std::string Record(uint32_t recno);
@@ -32,6 +35,7 @@ class TableReader {
   std::unique_ptr<File> dbf_;
   std::unique_ptr<MemoFile> memo_;
   TableSchema schema_;
+  std::string swap_note_;
 };
 
 }  // namespace importador

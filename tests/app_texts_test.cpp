@@ -69,11 +69,12 @@ TEST(ErrorBoxTextTest, WhereBelowTheMessage) {
 TEST(SuccessBoxTextTest, MessageFirstThenTables) {
   const std::string message = "Importação Realizada com Sucesso!";
   EXPECT_EQ(SuccessBoxText(message, {}), message);
-  StageReport a{"f.txt", "C:\\x\\funciona.dbf", 12, 0};
-  StageReport b{"s.txt", "C:\\FOLHA\\FIRMA1\\secao.dbf", 1, 0};
-  EXPECT_EQ(
-      SuccessBoxText(message, {a, b}),
-      message + "\n\nC:\\x\\funciona.dbf: 12 registros\nC:\\FOLHA\\FIRMA1\\secao.dbf: 1 registro");
+  StageReport a{"f.txt", "C:\\x\\funciona.dbf", 12, 0, ""};
+  StageReport b{"s.txt", "C:\\FOLHA\\FIRMA1\\secao.dbf", 1, 0, "Nota da tabela."};
+  EXPECT_EQ(SuccessBoxText(message, {a, b}),
+            message +
+                "\n\nC:\\x\\funciona.dbf: 12 registros\nC:\\FOLHA\\FIRMA1\\secao.dbf: "
+                "1 registro\nNota da tabela.");
 }
 
 TEST(StagesTest, EachKnowsItsPlace) {

@@ -2,11 +2,11 @@
 // they were, or (a killed process) are found fully loaded; never torn, never disagreeing.
 #ifndef _WIN32
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -95,28 +95,44 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
   return found;
 }
 
-TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
+// A table and a 60,000-line export file, with the table's files before and after a whole
+// import and how long that import took: the span within which the trials interrupt it.
+struct Trial {
   testing::ScratchDir scratch;
   const std::string export_bytes = MakeExport(60000);
   fs::path dir = scratch.path() / "t";
+  TableFiles before, after;
+  std::chrono::microseconds full{0};
 
-  PrepareTable(dir, export_bytes);
-  fs::create_directories(dir / "dados");
-  TableFiles before = ReadTable(dir);
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Wait(StartImport(dir)), 0);
-  auto full = std::chrono::steady_clock::now() - start;
-  TableFiles after = ReadTable(dir);
-  ASSERT_FALSE(after == before);
+  void Prepare() {
+    PrepareTable(dir, export_bytes);
+    fs::create_directories(dir / "dados");
+  }
+  void LoadWhole() {
+    Prepare();
+    before = ReadTable(dir);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Wait(StartImport(dir)), 0);
+    full = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+    after = ReadTable(dir);
+    ASSERT_FALSE(after == before);
+  }
+};
+
+TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
+  Trial t;
+  ASSERT_NO_FATAL_FAILURE(t.LoadWhole());
+  const fs::path& dir = t.dir;
+  const TableFiles& before = t.before;
+  const TableFiles& after = t.after;
 
   std::mt19937 random(20261212);
   int old_seen = 0, new_seen = 0, recovered = 0;
   for (int trial = 0; trial < 60; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    PrepareTable(dir, export_bytes);
-    fs::create_directories(dir / "dados");
-    auto delay = std::chrono::duration_cast<std::chrono::microseconds>(full) *
-                 std::uniform_real_distribution<double>(0.0, 1.2)(random);
+    t.Prepare();
+    auto delay = t.full * std::uniform_real_distribution<double>(0.0, 1.2)(random);
     pid_t pid = StartImport(dir);
     std::this_thread::sleep_for(delay);
     kill(pid, SIGKILL);
@@ -144,6 +160,42 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
   }
   std::printf("killed 60 times: %d left as before, %d fully loaded, %d swaps finished on open\n",
               old_seen, new_seen, recovered);
+  // Both outcomes over the trials: the kills did land before and after the swap's decision.
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// Ctrl-C, a termination request and a hang-up: the program removes what it staged before it
+// ends, so the table's folder holds nothing new, with no open needed to clean up.
+TEST(ImportCrash, InterruptedBySignalLeavesNothingBehind) {
+  Trial t;
+  ASSERT_NO_FATAL_FAILURE(t.LoadWhole());
+  const fs::path& dir = t.dir;
+
+  std::mt19937 random(20261213);
+  int interrupted = 0;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int trial = 0; trial < 8; ++trial) {
+      SCOPED_TRACE("signal " + std::to_string(sig) + " trial " + std::to_string(trial));
+      t.Prepare();
+      auto delay = t.full * std::uniform_real_distribution<double>(0.1, 0.9)(random);
+      pid_t pid = StartImport(dir);
+      std::this_thread::sleep_for(delay);
+      kill(pid, sig);
+      int status = Wait(pid);
+      EXPECT_EQ(Leftovers(dir), std::vector<std::string>());
+      TableFiles now = ReadTable(dir);
+      EXPECT_TRUE(now == t.before || now == t.after);
+      if (WIFSIGNALED(status)) {
+        EXPECT_EQ(WTERMSIG(status), sig);
+        ++interrupted;
+      } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(now == t.after);
+      }
+    }
+  }
+  EXPECT_GT(interrupted, 0);
 }
 
 // A disk that fills while the new contents are written: the import fails and the table is

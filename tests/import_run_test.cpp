@@ -10,11 +10,11 @@
 
 #include "import/import_error.h"
 #include "import/verify.h"
-#include "tables/file.h"
-#include "tables/table_reader.h"
 #include "tables/cdx.h"
 #include "tables/file.h"
+#include "tables/table_reader.h"
 #include "tests/support/cdx_check.h"
+#include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
 namespace importador {
@@ -54,57 +54,10 @@ const char kAskUnions[] = "ask Selecione o arquivo de Sindicato a ser importado 
 const char kWait[] = "wait Realizando Importações";
 const char kSuccess[] = "message Importação Realizada com Sucesso!";
 
-// Every file under `dir` with its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) {
-      files[fs::relative(e.path(), dir).generic_string()] = testing::ReadFile(e.path());
-    }
-  }
-  return files;
-}
-
-// The records of the table at `dbf` must be those its reference JSON lists.
-void ExpectRecordsOf(const fs::path& dbf, const fs::path& json_path) {
-  nlohmann::json json = testing::ReadJson(json_path);
-  TableReader reader(dbf.string());
-  ASSERT_EQ(reader.record_count(), json["records"].size()) << dbf;
-  for (uint32_t recno = 1; recno <= reader.record_count(); recno++) {
-    const nlohmann::json& want = json["records"][recno - 1];
-    std::string record = reader.Record(recno);
-    EXPECT_EQ(record[0] == '*', want["deleted"].get<bool>());
-    for (const FieldDef& f : reader.schema().fields) {
-      EXPECT_EQ(reader.Value(record, f).value_or("NULL"),
-                testing::Utf8ToCp1252(want["values"][f.name].get<std::string>()))
-          << dbf.filename() << " #" << recno << " " << f.name;
-    }
-  }
-}
-
-// Every tag of the table's index must present the records in the reference's order, and the
-// index must be sound.
-void ExpectTagsOf(const fs::path& dbf, const fs::path& json_path) {
-  nlohmann::json json = testing::ReadJson(json_path);
-  TableReader reader(dbf.string());
-  fs::path cdx = fs::path(dbf).replace_extension(".cdx");
-  FileStatus st;
-  std::unique_ptr<File> file = File::Open(cdx.string(), File::Mode::kReadShared, &st);
-  ASSERT_TRUE(file) << cdx;
-  std::unique_ptr<CdxIndex> index = CdxIndex::Load(*file, reader.schema(), dbf.string());
-  ASSERT_EQ(index->tags().size(), json["tags"].size());
-  for (size_t i = 0; i < json["tags"].size(); i++) {
-    const nlohmann::json& tag = json["tags"][i];
-    EXPECT_EQ(index->tags()[i].name, tag["name"].get<std::string>());
-    EXPECT_EQ(index->TagOrder(i), tag["recnos"].get<std::vector<uint32_t>>())
-        << dbf.filename() << " tag " << tag["name"];
-  }
-  EXPECT_EQ(testing::CheckCdx(testing::ReadFile(cdx)), std::vector<std::string>()) << cdx;
-}
-
-uint32_t RecordCount(const fs::path& dbf) {
-  return TableReader(dbf.string()).record_count();
-}
+using testing::ExpectRecordsOf;
+using testing::ExpectTagsOf;
+using testing::RecordCount;
+using testing::Snapshot;
 
 class ImportRunTest : public ::testing::Test {
  protected:
@@ -161,8 +114,7 @@ TEST_F(ImportRunTest, LargeFileGivesTheSampleRecordsAgain) {
   LoadStage(Stages()[0], Export("funcionarios.txt", big), settings_, nullptr);
 
   TableReader loaded((root() / "export/funciona.dbf").string());
-  TableReader reference(
-      (testing::FixtureDir() / "ponto-loaded/export/funciona.dbf").string());
+  TableReader reference((testing::FixtureDir() / "ponto-loaded/export/funciona.dbf").string());
   ASSERT_EQ(loaded.record_count(), reference.record_count() * kCopies);
   for (uint32_t recno = 1; recno <= loaded.record_count(); recno++) {
     uint32_t same = (recno - 1) % reference.record_count() + 1;
@@ -328,7 +280,12 @@ TEST_F(ImportRunTest, FailuresBeforeTheTableIsTouched) {
     }
     EXPECT_EQ(ui.log, c.want_log) << c.name;
     auto after = Snapshot(root());
-    // Only the sections of the third case were loaded, from the same records as before.
+    // Only the sections of the third case were loaded, from the same records as before (the
+    // files they replaced kept beside them as the table's previous generation).
+    std::erase_if(after, [](const auto& file) {
+      return file.first.find(".anterior") != std::string::npos ||
+             file.first.find(".desfazer") != std::string::npos;
+    });
     EXPECT_EQ(after.size(), before.size()) << c.name;
     EXPECT_EQ(after["export/funciona.dbf"], before["export/funciona.dbf"]) << c.name;
     EXPECT_EQ(after["FOLHA/FIRMA1/FUNCAO.dbf"], before["FOLHA/FIRMA1/FUNCAO.dbf"]) << c.name;

@@ -1,0 +1,138 @@
+#include "tables/generation.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <sstream>
+
+#include "tables/error.h"
+#include "tables/file.h"
+
+namespace importador {
+
+const char kPreviousSuffix[] = ".anterior";
+
+namespace {
+
+constexpr char kMagic[] = "IMPORTADOR-ANTERIOR 1";
+constexpr char kEnd[] = "FIM";
+
+std::string FormatPrint(const FileFingerprint& f) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0,
+                f.size, f.modified, f.head_hash);
+  return buf;
+}
+
+bool ParsePrint(const std::string& text, FileFingerprint* f) {
+  int exists = 0;
+  if (std::sscanf(text.c_str(), "%d %" SCNu64 " %" SCNd64 " %" SCNx64, &exists, &f->size,
+                  &f->modified, &f->head_hash) != 4)
+    return false;
+  f->exists = exists != 0;
+  return true;
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  FileStatus st;
+  auto f = File::Open(path, File::Mode::kPeek, &st);
+  if (!f) return "";
+  std::string s(std::min<uint64_t>(f->Size(), 1 << 16), '\0');
+  s.resize(f->ReadAt(0, s.data(), s.size()));
+  return s;
+}
+
+// The record count in a table's header; 0 when it cannot be read.
+uint32_t RecordCountOf(const std::string& dbf_path) {
+  FileStatus st;
+  auto f = File::Open(dbf_path, File::Mode::kPeek, &st);
+  unsigned char b[8] = {};
+  if (!f || f->ReadAt(0, b, sizeof b) < sizeof b) return 0;
+  return b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
+}
+
+}  // namespace
+
+std::string GenerationRecord::Format() const {
+  std::string text = std::string(kMagic) + "\n" + when + "\n";
+  for (size_t i = 0; i < names.size(); ++i)
+    text += names[i] + "\t" + FormatPrint(current[i]) + "\t" + FormatPrint(previous[i]) + "\n";
+  return text + kEnd + "\n";
+}
+
+bool GenerationRecord::Parse(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line) || line != kMagic || !std::getline(in, when)) return false;
+  names.clear();
+  current.clear();
+  previous.clear();
+  while (std::getline(in, line)) {
+    if (line == kEnd) return !names.empty();
+    size_t a = line.find('\t');
+    size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+    FileFingerprint now, before;
+    if (b == std::string::npos || !ParsePrint(line.substr(a + 1, b - a - 1), &now) ||
+        !ParsePrint(line.substr(b + 1), &before))
+      return false;
+    names.push_back(line.substr(0, a));
+    current.push_back(now);
+    previous.push_back(before);
+  }
+  return false;
+}
+
+std::string GenerationRecordOf(const std::string& dbf_path) { return dbf_path + ".desfazer"; }
+
+UndoStatus InspectUndo(const std::string& dbf_path,
+                       const std::vector<std::pair<std::string, FileFingerprint>>& current) {
+  UndoStatus s;
+  const std::string full = AbsolutePath(dbf_path);
+  const std::string dir = DirectoryOf(dbf_path);
+  GenerationRecord record;
+  if (!FileExists(GenerationRecordOf(dbf_path)) ||
+      !record.Parse(ReadSmallFile(GenerationRecordOf(dbf_path)))) {
+    s.refusal = "There is no earlier import of " + full + " to undo.";
+    return s;
+  }
+  for (const std::string& name : record.names) {
+    if (!FileExists(dir + name + kPreviousSuffix)) {
+      s.refusal = "There is no earlier import of " + full + " to undo (the kept file " +
+                  AbsolutePath(dir + name + kPreviousSuffix) + " is missing).";
+      return s;
+    }
+  }
+  s.available = true;
+  s.when = record.when;
+  s.records_now = RecordCountOf(dbf_path);
+  s.records_before = RecordCountOf(dbf_path + kPreviousSuffix);
+  for (size_t i = 0; i < record.names.size(); ++i) {
+    std::string kept = dir + record.names[i] + kPreviousSuffix;
+    if (!(FingerprintOf(kept) == record.previous[i])) {
+      s.refusal = "The kept earlier contents of " + full + " do not belong together: " +
+                  AbsolutePath(kept) + " was changed after the import of " + record.when +
+                  ". Nothing was changed.";
+      return s;
+    }
+  }
+  for (size_t i = 0; i < record.names.size(); ++i) {
+    FileFingerprint now;
+    bool held = false;
+    for (const auto& c : current) {
+      if (c.first == record.names[i]) {
+        now = c.second;
+        held = true;
+      }
+    }
+    if (!held) now = FingerprintOf(dir + record.names[i]);
+    if (!(now == record.current[i])) {
+      s.refusal = "The table " + full + " was changed after its import of " + record.when +
+                  " (by another program): undoing that import would lose those changes. "
+                  "Nothing was changed.";
+      s.only_changed_since = true;
+      return s;
+    }
+  }
+  return s;
+}
+
+}  // namespace importador

@@ -1,0 +1,54 @@
+// The previous generation of a table: the files that its last import (or undo) replaced, kept
+// beside it under the suffix ".anterior" (funciona.dbf.anterior, funciona.fpt.anterior, ...),
+// and a record of that import (funciona.dbf.desfazer) with a fingerprint of every file it left
+// and of every file it kept, so that an undo can tell whether the table changed since and
+// whether the kept files still belong together. One generation only: the next import of the
+// table replaces it.
+#ifndef IMPORTADOR_TABLES_GENERATION_H_
+#define IMPORTADOR_TABLES_GENERATION_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tables/file_swap.h"
+
+namespace importador {
+
+extern const char kPreviousSuffix[];  // ".anterior"
+
+struct GenerationRecord {
+  std::string when;                       // local time of the import, "2026-12-12 21:30:05"
+  std::vector<std::string> names;         // the table's files by name, the .dbf first
+  std::vector<FileFingerprint> current;   // each as the import left it
+  std::vector<FileFingerprint> previous;  // each replaced file, as kept
+
+  std::string Format() const;
+  // False when `text` is not a whole record.
+  bool Parse(const std::string& text);
+};
+
+// The record of the table at `dbf_path`.
+std::string GenerationRecordOf(const std::string& dbf_path);
+
+// Whether the last import of a table can be undone, and what an undo would bring back.
+struct UndoStatus {
+  bool available = false;  // a previous generation and its record are there
+  std::string when;        // of the import an undo takes back
+  uint32_t records_now = 0;
+  uint32_t records_before = 0;  // in the previous generation
+  // Why an undo would be refused; empty when it can be done.
+  std::string refusal;
+  // The refusal is only that another program changed the table since the import: an undo
+  // that insists (and loses those changes) is possible.
+  bool only_changed_since = false;
+};
+
+// `current` gives the fingerprints of the table's files as they are now, by name, where the
+// caller holds them (a system that lets nobody else open a held file); the rest are read.
+UndoStatus InspectUndo(const std::string& dbf_path,
+                       const std::vector<std::pair<std::string, FileFingerprint>>& current = {});
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_TABLES_GENERATION_H_

@@ -1,0 +1,538 @@
+// A stage's new files put in place: every changing file-system call failing in turn (once, or
+// from then on), a second program at every step, interruptions, and a table that another
+// program changed after an interrupted swap. The table is always old or new and whole, and
+// nothing is left beside it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "import/import_error.h"
+#include "import/import_run.h"
+#include "import/verify.h"
+#include "tables/file.h"
+#include "tables/file_faults.h"
+#include "tables/generation.h"
+#include "tables/table.h"
+#include "tables/table_reader.h"
+#include "tests/support/table_expect.h"
+#include "tests/support/test_files.h"
+
+namespace importador {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kTableFiles[] = {"funciona.dbf", "funciona.fpt", "funciona.cdx"};
+
+struct FaultGuard {
+  ~FaultGuard() { ClearFileFaultHook(); }
+};
+
+class SwapTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+
+  // The empty tables of the time-keeping system and the sample employee file beside them.
+  void Reset() {
+    fs::remove_all(root());
+    testing::CopyFixture("ponto", root());
+    testing::WriteFile(export_path(),
+                       testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt"));
+    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
+    settings_.engine.decimal_separator = ',';
+    old_ = TableBytes();
+  }
+
+  fs::path root() const { return dir_.path() / "ponto"; }
+  fs::path table_dir() const { return root() / "export"; }
+  std::string export_path() const { return (table_dir() / "funcionarios.txt").string(); }
+  fs::path dbf() const { return table_dir() / "funciona.dbf"; }
+
+  std::map<std::string, std::string> TableBytes() const {
+    std::map<std::string, std::string> bytes;
+    for (const char* name : kTableFiles) bytes[name] = testing::ReadFile(table_dir() / name);
+    return bytes;
+  }
+
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(table_dir())) {
+      std::string name = e.path().filename().string();
+      if (name.find(".novo") != std::string::npos || name.find(".troca") != std::string::npos)
+        found.push_back(name);
+    }
+    return found;
+  }
+
+  // Loads the sample file into funciona.dbf; the failure's message, or "" on success.
+  std::string Load() {
+    try {
+      LoadStage(Stages()[0], export_path(), settings_, nullptr);
+      return "";
+    } catch (const ImportError& e) {
+      return e.what();
+    }
+  }
+
+  // The table must be old (byte for byte) or new (the reference records and tags).
+  void ExpectOld() {
+    auto now = TableBytes();
+    for (const auto& [name, bytes] : old_) EXPECT_TRUE(now[name] == bytes) << name << " changed";
+  }
+  void ExpectNew() {
+    fs::path json = testing::FixtureDir() / "ponto-loaded/export/funciona.json";
+    testing::ExpectRecordsOf(dbf(), json);
+    testing::ExpectTagsOf(dbf(), json);
+  }
+
+  // Opens the table for exclusive use, as the next import does; returns what it found.
+  std::string OpenExclusive() {
+    EngineSettings engine;
+    Table table("ibdFunciona", &engine, {});
+    table.TableName = dbf().string();
+    table.Exclusive = true;
+    table.Open();
+    table.Close();
+    return table.swap_note();
+  }
+
+  // Undoes the last import of funciona.dbf; the refusal's message, or "" when done.
+  std::string Undo(bool force) {
+    EngineSettings engine;
+    Table table("ibdFunciona", &engine, {});
+    table.TableName = dbf().string();
+    table.Exclusive = true;
+    try {
+      table.Open();
+      table.UndoLastImport(force);
+      return "";
+    } catch (const TableError& e) {
+      return e.what();
+    }
+  }
+
+  // Loads the first `lines` lines of the sample file instead of all of it.
+  std::string LoadFirstLines(int lines) {
+    std::string text = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+    size_t at = 0;
+    for (int i = 0; i < lines; ++i) at = text.find('\n', at) + 1;
+    std::string path = (table_dir() / "parte.txt").string();
+    testing::WriteFile(path, text.substr(0, at));
+    try {
+      LoadStage(Stages()[0], path, settings_, nullptr);
+      return "";
+    } catch (const ImportError& e) {
+      return e.what();
+    }
+  }
+
+  testing::ScratchDir dir_;
+  ImportSettings settings_;
+  std::map<std::string, std::string> old_;
+};
+
+TEST_F(SwapTest, EveryChangingCallFailingLeavesTheTableOldOrNew) {
+  const struct {
+    FileOp op;
+    const char* name;
+  } kOps[] = {{FileOp::kCreate, "create"},
+              {FileOp::kWrite, "write"},
+              {FileOp::kSync, "sync"},
+              {FileOp::kRename, "rename"},
+              {FileOp::kLink, "link"},
+              {FileOp::kRemove, "remove"}};
+  int old_seen = 0, new_seen = 0, partly_seen = 0;
+  for (const auto& o : kOps) {
+    for (bool for_good : {false, true}) {
+      // How many calls of this kind a clean load makes.
+      Reset();
+      std::atomic<int> calls{0};
+      {
+        FaultGuard guard;
+        SetFileFaultHook([&](FileOp op, const std::string&) {
+          if (op == o.op) ++calls;
+          return false;
+        });
+        ASSERT_EQ(Load(), "");
+      }
+      const int total = calls.load();
+      ASSERT_GT(total, 0) << o.name;
+      for (int k = 1; k <= total; ++k) {
+        SCOPED_TRACE(std::string(o.name) + " call " + std::to_string(k) +
+                     (for_good ? " failing from then on" : " failing once"));
+        Reset();
+        std::atomic<int> n{0};
+        std::string message;
+        {
+          FaultGuard guard;
+          SetFileFaultHook([&](FileOp op, const std::string&) {
+            if (op != o.op) return false;
+            int i = ++n;
+            return for_good ? i >= k : i == k;
+          });
+          message = Load();
+        }
+        const bool partly = message.find("only partly replaced") != std::string::npos;
+        // A disk that can remove nothing may keep files back; everything else cleans up.
+        if (!partly && !(o.op == FileOp::kRemove && for_good)) {
+          EXPECT_EQ(Leftovers(), std::vector<std::string>()) << message;
+        }
+        if (message.empty()) {
+          ExpectNew();
+          ++new_seen;
+        } else if (partly) {
+          // The journal is kept: the next exclusive open finishes the swap.
+          EXPECT_TRUE(fs::exists(table_dir() / "funciona.dbf.troca")) << message;
+          EXPECT_NE(OpenExclusive().find("has now been completed"), std::string::npos);
+          ExpectNew();
+          ++partly_seen;
+        } else {
+          EXPECT_EQ(message.find("was only partly"), std::string::npos);
+          ExpectOld();
+          ++old_seen;
+        }
+        // Whatever was left, the next open clears it: the table stays as it is, or a decided
+        // swap whose journal could not be removed is finished, as its message said.
+        bool finishes = message.find("finished the next time") != std::string::npos;
+        auto before = TableBytes();
+        OpenExclusive();
+        if (finishes) {
+          ExpectNew();
+        } else {
+          EXPECT_TRUE(TableBytes() == before) << "the table changed on open";
+        }
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+      }
+    }
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+  EXPECT_GT(partly_seen, 0);
+}
+
+TEST_F(SwapTest, SharedOpensReportAPendingSwapAndChangeNothing) {
+  // The second data rename refused for good: the table is left partly replaced.
+  std::atomic<int> renames{0};
+  {
+    FaultGuard guard;
+    SetFileFaultHook(
+        [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 3; });
+    ASSERT_NE(Load().find("only partly replaced"), std::string::npos);
+  }
+  auto before = testing::Snapshot(table_dir());
+  EXPECT_NE(
+      TableReader(dbf().string()).swap_note().find("the next import of this table completes it"),
+      std::string::npos);
+  std::vector<std::string> notes;
+  uint64_t problems = VerifyExportFile(
+      Stages()[0], export_path(), settings_, [](const ImportError&) {}, nullptr,
+      [&](const std::string& note) { notes.push_back(note); });
+  EXPECT_EQ(problems, 0u);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("do not belong together"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before) << "a shared open changed files";
+
+  // The next import finishes the interrupted one first, says so, and loads.
+  StageReport report = LoadStage(Stages()[0], export_path(), settings_, nullptr);
+  EXPECT_NE(report.note.find("has now been completed"), std::string::npos);
+  ExpectNew();
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+TEST_F(SwapTest, ExportFileUnderAWorkFileNameIsRefusedAndKept) {
+  for (const char* name :
+       {"funciona.dbf.novo", "funciona.cdx.novo", "funciona.dbf.troca", "funciona.fpt.anterior",
+        "funciona.dbf.desfazer", "funciona.fpt"}) {
+    SCOPED_TRACE(name);
+    Reset();
+    std::string path = (table_dir() / name).string();
+    std::string bytes = testing::ReadFile(export_path());
+    if (std::string(name) != "funciona.fpt") testing::WriteFile(path, bytes);
+    auto before = testing::Snapshot(table_dir());
+    try {
+      LoadStage(Stages()[0], path, settings_, nullptr);
+      ADD_FAILURE() << "loaded";
+    } catch (const ImportError& e) {
+      EXPECT_NE(std::string(e.what()).find("rename or move it"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
+  }
+}
+
+TEST_F(SwapTest, IndexOfTheTablesNameIsRebuiltEvenWhenNotFlaggedStructural) {
+  std::string header = testing::ReadFile(dbf());
+  header[28] = static_cast<char>(header[28] & ~0x01);
+  testing::WriteFile(dbf(), header);
+  ASSERT_EQ(Load(), "");
+  EXPECT_EQ(static_cast<unsigned char>(testing::ReadFile(dbf())[28]) & 0x01, 0);  // kept as found
+  testing::ExpectTagsOf(dbf(), testing::FixtureDir() / "ponto-loaded/export/funciona.json");
+}
+
+TEST_F(SwapTest, UndoGivesBackTheTableAsItWasBeforeItsLastImport) {
+  ASSERT_EQ(Load(), "");
+  UndoStatus status = InspectUndo(dbf().string());
+  EXPECT_TRUE(status.available);
+  EXPECT_EQ(status.refusal, "");
+  EXPECT_EQ(status.records_now, 10u);
+  EXPECT_EQ(status.records_before, 0u);
+  ASSERT_EQ(Undo(false), "");
+  ExpectOld();
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  // The undone import is now the previous generation: undoing again brings it back.
+  ASSERT_EQ(Undo(false), "");
+  ExpectNew();
+}
+
+TEST_F(SwapTest, TwoImportsAndOneUndoGiveTheFirstImport) {
+  ASSERT_EQ(Load(), "");
+  auto first = TableBytes();
+  ASSERT_EQ(LoadFirstLines(3), "");
+  EXPECT_EQ(testing::RecordCount(dbf()), 3u);
+  ASSERT_EQ(Undo(false), "");
+  EXPECT_TRUE(TableBytes() == first);
+}
+
+TEST_F(SwapTest, FailedImportKeepsThePreviousGeneration) {
+  ASSERT_EQ(Load(), "");
+  auto kept = testing::Snapshot(table_dir());
+  std::string bad = testing::ReadFile(export_path());
+  bad.replace(bad.find('\n') + 1 + 55, 8, "31129999");  // a refused admission date
+  testing::WriteFile(table_dir() / "ruim.txt", bad);
+  EXPECT_THROW(LoadStage(Stages()[0], (table_dir() / "ruim.txt").string(), settings_, nullptr),
+               ImportError);
+  auto now = testing::Snapshot(table_dir());
+  now.erase("ruim.txt");
+  EXPECT_TRUE(now == kept);
+  ASSERT_EQ(Undo(false), "");
+  ExpectOld();
+}
+
+TEST_F(SwapTest, FailedSwapOrUndoKeepsThePreviousGeneration) {
+  ASSERT_EQ(Load(), "");
+  const auto kept = testing::Snapshot(table_dir());
+  auto unchanged = [&](const char* what) {
+    auto now = testing::Snapshot(table_dir());
+    now.erase("parte.txt");
+    EXPECT_TRUE(now == kept) << what;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>()) << what;
+  };
+  // A second import whose swap is refused once decided (every data rename fails).
+  {
+    std::atomic<int> renames{0};
+    FaultGuard guard;
+    SetFileFaultHook(
+        [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 2; });
+    EXPECT_NE(LoadFirstLines(3).find("was not changed"), std::string::npos);
+  }
+  unchanged("after a failed swap");
+  // An undo whose swap is refused the same way.
+  {
+    std::atomic<int> renames{0};
+    FaultGuard guard;
+    SetFileFaultHook(
+        [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 2; });
+    EXPECT_NE(Undo(false).find("was not changed"), std::string::npos);
+  }
+  unchanged("after a failed undo");
+  ASSERT_EQ(Undo(false), "");
+  ExpectOld();
+}
+
+TEST_F(SwapTest, WithoutLinksTheImportLoadsAndTheUndoIsRefused) {
+  {
+    FaultGuard guard;
+    SetFileFaultHook([](FileOp op, const std::string&) { return op == FileOp::kLink; });
+    ASSERT_EQ(Load(), "");
+  }
+  ExpectNew();
+  auto before = testing::Snapshot(table_dir());
+  EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
+}
+
+TEST_F(SwapTest, UndoRefusedWithNothingChanged) {
+  // No import yet: nothing to undo.
+  EXPECT_NE(Undo(false).find("There is no earlier import"), std::string::npos);
+  EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
+
+  // Another program changed the table after the import: refused unless insisted on.
+  ASSERT_EQ(Load(), "");
+  std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
+  testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
+  auto before = testing::Snapshot(table_dir());
+  EXPECT_NE(Undo(false).find("was changed after its import"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
+  ASSERT_EQ(Undo(true), "");
+  ExpectOld();
+
+  // A kept file changed: the kept files no longer belong together, even when insisted on.
+  Reset();
+  ASSERT_EQ(Load(), "");
+  testing::WriteFile(table_dir() / "funciona.cdx.anterior",
+                     testing::ReadFile(table_dir() / "funciona.cdx"));
+  before = testing::Snapshot(table_dir());
+  EXPECT_NE(Undo(true).find("do not belong together"), std::string::npos);
+  EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
+}
+
+#ifndef _WIN32
+
+// Runs `command`; its exit code.
+int RunCommand(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SwapTest, SecondProgramAtEveryStepFindsTheTableTaken) {
+  const std::string cli = IMPORTADOR_CLI;
+  const std::string other = (root() / "outro.txt").string();
+  testing::WriteFile(other, "");
+  const std::string import = cli + " --dados " + settings_.data_dir + " --funcionarios " +
+                             (table_dir() / "outro.txt").string() + " >/dev/null 2>&1";
+  testing::WriteFile(table_dir() / "outro.txt", "");
+  const std::string verify = cli + " --verificar --dados " + settings_.data_dir +
+                             " --funcionarios " + export_path() + " >/dev/null 2>&1";
+  const std::string show = cli + " --mostrar " + dbf().string() + " >/dev/null 2>&1";
+  std::vector<std::string> got;
+  int steps = 0;
+  {
+    FaultGuard guard;
+    SetFileFaultHook([&](FileOp op, const std::string&) {
+      if (op == FileOp::kWrite) return false;  // the record writer's: too many to visit
+      ++steps;
+      got.push_back(std::to_string(RunCommand(import)) + std::to_string(RunCommand(verify)) +
+                    std::to_string(RunCommand(show)));
+      return false;
+    });
+    ASSERT_EQ(Load(), "");
+  }
+  EXPECT_GT(steps, 5);
+  // Each of the three was refused (exit 1) at every step: the table was never shared.
+  EXPECT_EQ(got, std::vector<std::string>(got.size(), "111"));
+  ExpectNew();
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// Loads in a child process that ends abruptly at the k-th changing file call; true when the
+// child got that far.
+bool LoadKilledAtCall(SwapTest* test, int k, const std::function<std::string()>& load) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::atomic<int> n{0};
+    SetFileFaultHook([&](FileOp op, const std::string&) {
+      if (op != FileOp::kWrite && ++n == k) _exit(99);
+      return false;
+    });
+    load();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  (void)test;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 99;
+}
+
+TEST_F(SwapTest, KilledAtEveryStepThenOpenedGivesOldOrNew) {
+  int old_seen = 0, new_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    Reset();
+    if (!LoadKilledAtCall(this, k, [this] { return Load(); })) break;
+    OpenExclusive();
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    if (TableBytes() == old_) {
+      ++old_seen;
+    } else {
+      ExpectNew();
+      ++new_seen;
+    }
+  }
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+TEST_F(SwapTest, UndoKilledAtEveryStepLeavesOldOrNew) {
+  int undone_seen = 0, kept_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    Reset();
+    ASSERT_EQ(Load(), "");
+    if (!LoadKilledAtCall(this, k, [this] { return Undo(false); })) break;
+    OpenExclusive();
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    if (TableBytes() == old_) {
+      ++undone_seen;
+    } else {
+      ExpectNew();
+      ++kept_seen;
+      // Not undone yet: the undo can still be done, the previous generation intact.
+      ASSERT_EQ(Undo(false), "");
+      ExpectOld();
+    }
+  }
+  EXPECT_GT(undone_seen, 0);
+  EXPECT_GT(kept_seen, 0);
+}
+
+TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
+  int decided = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("killed at call " + std::to_string(k));
+    Reset();
+    if (!LoadKilledAtCall(this, k, [this] { return Load(); })) break;
+    if (!fs::exists(table_dir() / "funciona.dbf.troca")) continue;
+    bool staged = fs::exists(table_dir() / "funciona.dbf.novo") ||
+                  fs::exists(table_dir() / "funciona.fpt.novo") ||
+                  fs::exists(table_dir() / "funciona.cdx.novo");
+    if (!staged) continue;
+    ++decided;
+    // Another program writes the table: one more byte of memo file, and a touched header.
+    std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
+    testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
+    std::string note = OpenExclusive();
+    EXPECT_NE(note.find("was not applied and must be repeated"), std::string::npos) << note;
+    EXPECT_EQ(testing::ReadFile(table_dir() / "funciona.fpt"), fpt + "X");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  }
+  EXPECT_GT(decided, 0);
+}
+
+TEST_F(SwapTest, TableFilesThatAreLinksStayLinks) {
+  fs::path real = root() / "real";
+  fs::create_directories(real);
+  for (const char* name : kTableFiles) {
+    fs::rename(table_dir() / name, real / name);
+    fs::create_symlink(real / name, table_dir() / name);
+  }
+  ASSERT_EQ(Load(), "");
+  for (const char* name : kTableFiles) EXPECT_TRUE(fs::is_symlink(table_dir() / name)) << name;
+  fs::path json = testing::FixtureDir() / "ponto-loaded/export/funciona.json";
+  testing::ExpectRecordsOf(real / "funciona.dbf", json);
+  testing::ExpectTagsOf(real / "funciona.dbf", json);
+  for (const auto& e : fs::directory_iterator(real))
+    EXPECT_EQ(e.path().filename().string().find(".novo"), std::string::npos);
+}
+
+TEST_F(SwapTest, CompanionLinkedIntoAnotherFolderIsRefused) {
+  fs::path elsewhere = root() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::rename(table_dir() / "funciona.cdx", elsewhere / "funciona.cdx");
+  fs::create_symlink(elsewhere / "funciona.cdx", table_dir() / "funciona.cdx");
+  std::string message = Load();
+  EXPECT_NE(message.find("through a symbolic link"), std::string::npos) << message;
+  EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+#endif  // _WIN32
+
+}  // namespace
+}  // namespace importador
