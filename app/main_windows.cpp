@@ -1,7 +1,8 @@
 // Importador.exe: the main window on the desktop until it closes.
+#include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include <exception>
 

@@ -22,8 +22,9 @@
 //   desktop|FILE.bmp            a picture of the whole desktop
 //   list                        the captions of the windows up, on the output
 // Exits 0 when every command held; else names the failing line, ends the program, exits 1.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <fstream>

@@ -21,7 +21,13 @@ export WINEDEBUG=${WINEDEBUG:--all}
 work=$(mktemp -d "${TMPDIR:-/tmp}/importador-gui.XXXXXX")
 xvfb_pid=
 drive_link=
+number_format_set=0
 cleanup() {
+  if ((number_format_set)); then  # back to the locale's own for the prefix's other programs
+    for v in sDecimal sThousand; do
+      "${WINE_RUN[@]}" reg delete 'HKCU\Control Panel\International' /v "$v" /f >/dev/null 2>&1
+    done
+  fi
   [[ -n $drive_link ]] && rm -f "$drive_link"
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
@@ -63,6 +69,7 @@ export IMPORTADOR_WINE_DISPLAY=$display
 
 # A Brazilian machine's number format; the program's own desktop, with window frames.
 desktop=ImportadorTeste
+number_format_set=1
 "${WINE_RUN[@]}" reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f >/dev/null
 "${WINE_RUN[@]}" reg add 'HKCU\Control Panel\International' /v sThousand /d . /f >/dev/null
 "${WINE_RUN[@]}" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$desktop" /d 1024x768 /f >/dev/null
