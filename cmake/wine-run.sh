@@ -17,6 +17,8 @@ WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WIN
 IMPORTADOR_UNDER_WINE=1
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES IMPORTADOR_UNDER_WINE
 unset DISPLAY WAYLAND_DISPLAY
+# The window tests name the virtual display their program is to use.
+if [ -n "${IMPORTADOR_WINE_DISPLAY:-}" ]; then DISPLAY=$IMPORTADOR_WINE_DISPLAY; export DISPLAY; fi
 
 # Seconds the wineserver stays up after the last program ends, so back-to-back tests share it.
 persist=${IMPORTADOR_WINE_PERSIST:-30}

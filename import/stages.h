@@ -16,6 +16,7 @@ enum class TableHome {
 };
 
 struct Stage {
+  int index;                 // 0 to 3, the place in the run
   const char* title;         // title of the file-choice dialog (with its blanks)
   const char* table_object;  // name of the table object, as failures show it
   const char* table_file;    // with the letter case the system uses

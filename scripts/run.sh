@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds importador-cli (build/native) and runs the import on the demo
-# data: fresh copies of demo/ go to out/demo/, the four export files are loaded into its tables,
-# then every table there is shown. Extra arguments are passed on to the import run.
+# Installs what is missing and runs the import on fresh copies of the demo data (out/demo/).
+# With a display (DISPLAY set): builds Importador.exe (build/windows) and opens its window under
+# Wine, the executable at <drive>:\Importador\Importador.exe on a Wine drive mapped to out/demo/,
+# so that DataDir is the demo's FOLHA\FIRMA1; the export files are in <drive>:\export.
+# Without one: builds importador-cli (build/native), loads the four export files into the tables,
+# and says how to see the window. Either way every table is shown afterwards. Extra arguments are
+# passed on to importador-cli.
 set -uo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,6 +37,47 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 cp -R demo/. "$OUT/"
 
+show_tables() {
+  local table show_rc=0
+  while IFS= read -r table; do
+    echo
+    echo "==> $table"
+    "$CLI" --mostrar "$table" || { show_rc=$?; echo "run.sh: --mostrar $table failed" >&2; }
+  done < <(find "$OUT" -type f -iname '*.dbf' | LC_ALL=C sort)
+  return $show_rc
+}
+
+if [[ -n ${DISPLAY:-} ]]; then
+  WBUILD=$ROOT/build/windows
+  echo "==> building Importador.exe ($WBUILD)"
+  cmake -S . -B "$WBUILD" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    >"$WBUILD.configure.log" 2>&1 || fail "cmake configure failed (log: $WBUILD.configure.log)"
+  cmake --build "$WBUILD" -j "$JOBS" --target Importador >"$WBUILD.build.log" 2>&1 ||
+    fail "build failed (log: $WBUILD.build.log)"
+  mkdir -p "$OUT/Importador"
+  cp "$WBUILD/app/Importador.exe" "$OUT/Importador/"
+  export WINEPREFIX=${WINEPREFIX:-${HOME:-/root}/.wine-importador}
+  sh cmake/wine-run.sh --init
+  # The demo's figures have a decimal comma, as the machines the program is made for.
+  sh cmake/wine-run.sh reg add 'HKCU\Control Panel\International' /v sDecimal /d , /f >/dev/null
+  drive=
+  for l in i j k l m n o p q r s t u v w x y; do
+    if [[ ! -e $WINEPREFIX/dosdevices/$l: ]]; then drive=$l; break; fi
+  done
+  [[ -n $drive ]] || fail "no free Wine drive letter"
+  ln -s "$ROOT/$OUT" "$WINEPREFIX/dosdevices/$drive:"
+  trap 'rm -f "$WINEPREFIX/dosdevices/$drive:"' EXIT
+  D=${drive^^}:
+  echo "==> Importador.exe at $D\Importador\Importador.exe; the export files are in $D\export"
+  IMPORTADOR_WINE_DISPLAY=$DISPLAY sh cmake/wine-run.sh "$D\Importador\Importador.exe"
+  rc=$?
+  echo "==> Importador.exe ended with exit code $rc"
+  show_tables || fail "showing the tables failed"
+  exit $rc
+fi
+echo "==> no display: importador-cli runs the demo. To see the window, run this script in a"
+echo "    desktop session (DISPLAY set); docs/screenshots/ shows it."
+
 args=(
   --dados "$OUT/FOLHA/FIRMA1"
   --funcionarios "$OUT/export/funcionarios.txt"
@@ -48,11 +93,7 @@ rc=$?
 echo "==> import finished with exit code $rc"
 
 show_rc=0
-while IFS= read -r table; do
-  echo
-  echo "==> $table"
-  "$CLI" --mostrar "$table" || { show_rc=$?; echo "run.sh: --mostrar $table failed (exit code $show_rc)" >&2; }
-done < <(find "$OUT" -type f -iname '*.dbf' | LC_ALL=C sort)
+show_tables || show_rc=1
 
 ((rc == 0)) || fail "the import failed (exit code $rc)"
 ((show_rc == 0)) || fail "showing the tables failed"

@@ -6,8 +6,9 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake g++ git ca-certificates
   googletest libgtest-dev libbenchmark-dev nlohmann-json3-dev
-  g++-mingw-w64-x86-64-posix mingw-w64
-  wine wine64
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64
+  wine wine64 wine32:i386
+  xvfb xdotool x11-utils imagemagick python3-pil
   python3 python3-dbfread python3-dbf libdbd-xbase-perl time
   clang-format util-linux
   clang libclang-rt-14-dev
@@ -33,6 +34,10 @@ fi
 echo "setup.sh: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 log=$(mktemp)
+# The 32-bit Importador.exe runs under Wine's 32-bit half, an i386 package.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${SUDO[@]}" dpkg --add-architecture i386
+fi
 if ! { "${SUDO[@]}" apt-get update -qq &&
        "${SUDO[@]}" apt-get install -y -qq "${missing[@]}"; } >"$log" 2>&1; then
   tail -n 40 "$log" >&2
