@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/file_choice_windows.h"
 #include "app/panel_windows.h"
@@ -52,6 +53,8 @@ class TfrmPrincipal {
   ImportSettings settings_;
   std::thread run_;
   bool running_ = false;
+  // The tables beside the export files chosen in the runs so far, offered for an undo.
+  std::vector<std::string> export_tables_;
 };
 
 // The application title of error boxes ("Importador").

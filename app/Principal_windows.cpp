@@ -4,12 +4,15 @@
 #include "app/data_dir.h"
 #include "app/messages.h"
 #include "app/ui_task_windows.h"
+#include "app/undo_choice.h"
+#include "app/undo_windows.h"
 #include "app/window_ui_windows.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "import/regional.h"
 #include "kit/utiAguardeGeral_windows.h"
 #include "kit/wide_windows.h"
+#include "tables/file.h"
 
 namespace importador {
 
@@ -126,6 +129,13 @@ void TfrmPrincipal::Create(int show_command) {
   btn1_->OnClick = [this] { btn1Click(); };
   btn2_->OnClick = [this] { btn2Click(); };
 
+  // Undoing the last import of a table, offered where it leaves the window's layout alone.
+  HMENU system_menu = GetSystemMenu(hwnd_, FALSE);
+  if (system_menu != nullptr) {
+    AppendMenuW(system_menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system_menu, MF_STRING, kUndoSysCommand, Widen(kUndoMenuItem).c_str());
+  }
+
   FormCreate();
   SetAguardeOwner(hwnd_);
   ShowWindow(hwnd_, show_command);
@@ -151,6 +161,10 @@ void TfrmPrincipal::btn1Click() {
       WindowImportUi ui(
           hwnd, &OpenDialog1_, [](const std::string& text) { MostraAguarde(text); },
           [] { MostraAguarde(""); });
+      ui.OnChosen([this](const Stage& stage, const std::string& path) {
+        if (stage.home == TableHome::kBesideExportFile)
+          export_tables_.push_back(DirectoryOf(path) + stage.table_file);
+      });
       RunImport(settings_, &ui);
     } catch (...) {
       error = std::current_exception();
@@ -210,6 +224,20 @@ LRESULT TfrmPrincipal::Handle(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == kUndoSysCommand) {
+        if (!running_) {
+          // The data folder's tables, then those of the export folders, latest first.
+          std::vector<std::string> tables;
+          for (const Stage& stage : Stages())
+            if (stage.home == TableHome::kDataDir)
+              tables.push_back(settings_.data_dir + "\\" + stage.table_file);
+          tables.insert(tables.end(), export_tables_.rbegin(), export_tables_.rend());
+          OfferUndo(hwnd_, tables);
+        }
+        return 0;
+      }
+      break;
     case WM_SETTINGCHANGE:
       // Dates stay day/month/year for the whole run of the program, whatever the regional
       // settings say later.

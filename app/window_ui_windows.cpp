@@ -12,6 +12,7 @@ bool WindowImportUi::ChooseExportFile(const Stage& stage, std::string* path) {
   RunOnUiThread(owner_, [&] {
     chosen = dialog_->Ask(owner_, Widen(stage.title), &wide);
     KeepOwnerDisabled();
+    if (chosen && on_chosen_) on_chosen_(stage, Narrow(wide));
   });
   if (chosen) *path = Narrow(wide);
   return chosen;

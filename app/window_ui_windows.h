@@ -25,6 +25,11 @@ class WindowImportUi : public ImportUi {
         show_wait_(std::move(show_wait)),
         hide_wait_(std::move(hide_wait)) {}
 
+  // Hears every export file chosen, on the window thread.
+  void OnChosen(std::function<void(const Stage&, const std::string&)> chosen) {
+    on_chosen_ = std::move(chosen);
+  }
+
   // Work thread.
   bool ChooseExportFile(const Stage& stage, std::string* path) override;
   void ShowWait(const std::string& text) override;
@@ -40,6 +45,7 @@ class WindowImportUi : public ImportUi {
   FileChoice* const dialog_;
   std::function<void(const std::string&)> show_wait_;
   std::function<void()> hide_wait_;
+  std::function<void(const Stage&, const std::string&)> on_chosen_;
   std::vector<StageReport> loaded_;  // work thread only
 };
 

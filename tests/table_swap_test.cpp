@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/undo_choice.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "import/verify.h"
@@ -358,6 +359,30 @@ TEST_F(SwapTest, WithoutLinksTheImportLoadsAndTheUndoIsRefused) {
   auto before = testing::Snapshot(table_dir());
   EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
   EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
+}
+
+TEST_F(SwapTest, WindowOffersTheTablesThatCanBeUndone) {
+  ASSERT_EQ(Load(), "");
+  const std::string table = dbf().string();
+  std::vector<UndoCandidate> offered =
+      UndoCandidates({table, (table_dir() / "sindicat.dbf").string(),
+                      (table_dir() / "nada.dbf").string(), table});
+  ASSERT_EQ(offered.size(), 1u);  // once; the unions were never loaded; no such table
+  const UndoCandidate& c = offered[0];
+  EXPECT_EQ(c.table, AbsolutePath(table));
+  EXPECT_EQ(UndoListLine(c),
+            c.table + " - importação de " + c.status.when + ": hoje 10 registros, antes 0 registros");
+  EXPECT_EQ(UndoQuestion(c), "Desfazer a importação de " + c.status.when + " da tabela\n" +
+                                 c.table + "?\n\nA tabela voltará a ter 0 registros (hoje tem 10 "
+                                 "registros).");
+  // Changed by another program since: said in the list, and the undo needs insisting on.
+  std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
+  testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
+  offered = UndoCandidates({table});
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_TRUE(offered[0].status.only_changed_since);
+  EXPECT_NE(UndoListLine(offered[0]).find("(alterada depois por outro programa)"),
+            std::string::npos);
 }
 
 TEST_F(SwapTest, UndoRefusedWithNothingChanged) {

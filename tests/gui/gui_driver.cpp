@@ -14,6 +14,8 @@
 //   key|TITLE|KEY               Enter, Esc, Alt+F4 or Alt+<letter>
 //   expect|TITLE|TEXT           the window's static texts, one a line, are TEXT
 //   field|TITLE|TEXT            a text box of the window (a dialog's name box) holds TEXT
+//   listed|TITLE|TEXT           a list box of the window holds an entry that begins with TEXT
+//   syscommand|TITLE|NUMBER     the item NUMBER of the window's system menu, as if chosen
 //   enabled|TITLE|0 or 1        the window takes input (1) or not (0)
 //   shot|TITLE|FILE.bmp         a picture of the window with its frame
 //   move|TITLE|X|Y              the window's top-left corner to (X, Y)
@@ -359,6 +361,25 @@ std::string Run(const std::vector<std::string>& f) {
       all += "[" + Narrow(t) + "]";
     }
     return "the text boxes hold " + all;
+  }
+  if (cmd == "listed") {
+    std::string all;
+    HWND list = FindWindowExW(h, nullptr, L"ListBox", nullptr);
+    if (list == nullptr) return "no list box";
+    LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+      LRESULT len = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+      std::wstring t(static_cast<size_t>(len) + 1, L'\0');
+      SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()));
+      t.resize(static_cast<size_t>(len));
+      if (Narrow(t).rfind(arg(2), 0) == 0) return "";
+      all += "[" + Narrow(t) + "]";
+    }
+    return "the list holds " + all;
+  }
+  if (cmd == "syscommand") {
+    PostMessageW(h, WM_SYSCOMMAND, static_cast<WPARAM>(std::stoul(arg(2), nullptr, 0)), 0);
+    return "";
   }
   if (cmd == "enabled") {
     bool on = IsWindowEnabled(h) != FALSE;

@@ -131,6 +131,13 @@ case $scenario in
       same_bytes "$x/$f" "$before/$f"
     done
     ;;
+  undo_after_failure)
+    for f in export/funciona.dbf export/funciona.fpt export/funciona.cdx \
+             FOLHA/FIRMA1/secao.dbf FOLHA/FIRMA1/FUNCAO.dbf export/sindicat.dbf; do
+      same_bytes "$x/$f" "$before/$f"
+    done
+    [[ -f $x/export/funciona.dbf.anterior ]] || fail "the undone import is not kept"
+    ;;
   screenshots_*)
     for f in "$shots"/*.bmp; do convert "$f" "${f%.bmp}.png" && rm -f "$f"; done
     ;;
