@@ -1,7 +1,7 @@
 #include <stdexcept>
 
 #include "app/Principal.h"
-#include "app/data_dir.h"
+#include "import/data_dir.h"
 #include "app/messages.h"
 #include "app/ui_task_windows.h"
 #include "app/undo_choice.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "import/data_dir.h"
 #include "import/regional.h"
 
 namespace importador {
@@ -25,14 +26,12 @@ std::string DefaultDataDir() {
     }
     exe.resize(exe.size() * 2);
   }
-  // The system takes the first two characters of the executable's folder: its drive.
-  std::wstring dir = exe.substr(0, 2) + L"\\FOLHA\\FIRMA1";
-  int len = WideCharToMultiByte(CP_UTF8, 0, dir.data(), static_cast<int>(dir.size()), nullptr, 0,
+  int len = WideCharToMultiByte(CP_UTF8, 0, exe.data(), static_cast<int>(exe.size()), nullptr, 0,
                                 nullptr, nullptr);
   std::string utf8(static_cast<size_t>(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, dir.data(), static_cast<int>(dir.size()), utf8.data(), len,
+  WideCharToMultiByte(CP_UTF8, 0, exe.data(), static_cast<int>(exe.size()), utf8.data(), len,
                       nullptr, nullptr);
-  return utf8;
+  return DataDirFor(utf8);  // as the window program works it out
 }
 
 }  // namespace importador

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/data_dir.h"
+#include "import/data_dir.h"
 #include "app/messages.h"
 #include "import/stages.h"
 

@@ -1,6 +1,6 @@
 // The company data folder of a run, worked out from where the executable lies.
-#ifndef IMPORTADOR_APP_DATA_DIR_H_
-#define IMPORTADOR_APP_DATA_DIR_H_
+#ifndef IMPORTADOR_IMPORT_DATA_DIR_H_
+#define IMPORTADOR_IMPORT_DATA_DIR_H_
 
 #include <string>
 
@@ -14,4 +14,4 @@ std::string DataDirFor(const std::string& exe_path);
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_APP_DATA_DIR_H_
+#endif  // IMPORTADOR_IMPORT_DATA_DIR_H_

@@ -1,4 +1,4 @@
-#include "app/data_dir.h"
+#include "import/data_dir.h"
 
 namespace importador {
 
