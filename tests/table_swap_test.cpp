@@ -390,10 +390,17 @@ TEST_F(SwapTest, UndoRefusedWithNothingChanged) {
   EXPECT_NE(Undo(false).find("There is no earlier import"), std::string::npos);
   EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
 
-  // Another program changed the table after the import: refused unless insisted on.
+  // Another program appended a record after the import: refused unless insisted on.
   ASSERT_EQ(Load(), "");
-  std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
-  testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
+  std::string bytes = testing::ReadFile(dbf());
+  const uint32_t length = static_cast<unsigned char>(bytes[10]) |
+                          (static_cast<unsigned char>(bytes[11]) << 8);
+  ASSERT_EQ(bytes.back(), '\x1A');
+  bytes.pop_back();
+  bytes += bytes.substr(bytes.size() - length) + '\x1A';
+  bytes[4] = static_cast<char>(bytes[4] + 1);
+  testing::WriteFile(dbf(), bytes);
+  ASSERT_EQ(testing::RecordCount(dbf()), 11u);
   auto before = testing::Snapshot(table_dir());
   EXPECT_NE(Undo(false).find("was changed after its import"), std::string::npos);
   EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
