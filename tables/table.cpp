@@ -61,14 +61,24 @@ std::string NowText() {
   return buf;
 }
 
-// Date of last update, in the convention the file already uses (year - 1900 or year % 100).
-void StampDate(std::string* header) {
-  std::tm local = LocalNow();
+// Date of last update, in the convention the file already uses (year - 1900 or year % 100):
+// the settings' date where they fix one, else the clock's.
+void StampDate(const EngineSettings* settings, std::string* header) {
+  int year, month, day;
+  if (settings != nullptr && settings->today != 0) {
+    year = settings->today / 10000;
+    month = settings->today / 100 % 100;
+    day = settings->today % 100;
+  } else {
+    std::tm local = LocalNow();
+    year = local.tm_year + 1900;
+    month = local.tm_mon + 1;
+    day = local.tm_mday;
+  }
   unsigned char yy = static_cast<unsigned char>((*header)[1]);
-  int year = local.tm_year + 1900;
   (*header)[1] = static_cast<char>(yy >= 100 ? year - 1900 : year % 100);
-  (*header)[2] = static_cast<char>(local.tm_mon + 1);
-  (*header)[3] = static_cast<char>(local.tm_mday);
+  (*header)[2] = static_cast<char>(month);
+  (*header)[3] = static_cast<char>(day);
 }
 
 // A new file beside the table, known to the interruption cleanup from before it exists.
@@ -447,7 +457,7 @@ void Table::CommitReplace(bool keep_open) {
     r.dbf->WriteAt(end, &eof, 1);
     std::string header = impl_->header;
     PutU32(&header[4], impl_->count);
-    StampDate(&header);
+    StampDate(settings_, &header);
     r.dbf->WriteAt(0, header.data(), header.size());
     // The records go to disk while the index is built.
     auto dbf_synced = std::async(std::launch::async, [&r] { r.dbf->Sync(); });
@@ -739,7 +749,7 @@ void Table::WriteRecord(char* record) {
     // Bytes left past the end by another writer would read as a torn record.
     if (t.dbf->Size() > at + bytes.size()) t.dbf->Truncate(at + bytes.size());
     PutU32(&t.header[4], recno);
-    StampDate(&t.header);
+    StampDate(settings_, &t.header);
     t.dbf->WriteAt(0, t.header.data(), t.header.size());
     t.schema.record_count = recno;
     if (t.index) t.index_stale = true;

@@ -29,6 +29,7 @@ namespace importador {
 struct EngineSettings {
   char decimal_separator = '.';  // the regional settings' decimal separator
   int current_year = 0;          // 0: take the clock's year
+  int today = 0;  // the date of last update stamped in headers, as yyyymmdd; 0: the clock's
 };
 
 // Names a directory by an alias, so that tables can be found through DatabaseName.

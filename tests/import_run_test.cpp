@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,6 +123,26 @@ TEST_F(ImportRunTest, LargeFileGivesTheSampleRecordsAgain) {
   }
   std::string cdx = testing::ReadFile(root() / "export/funciona.cdx");
   EXPECT_EQ(testing::CheckCdx(cdx), std::vector<std::string>());
+}
+
+// The files an employee import writes, with the clock fixed, are exactly those of the
+// reference: a faster way of writing records and index may change nothing of them. The export
+// (4500 lines, codes in no key order, some dismissal dates) spans more than one batch.
+TEST_F(ImportRunTest, EmployeeImportWritesTheReferenceFilesByteForByte) {
+  settings_.engine.current_year = 2026;
+  settings_.engine.today = 20261212;
+  fs::path fixture = testing::FixtureDir() / "employee-bytes";
+  LoadStage(Stages()[0],
+            Export("funcionarios.txt", testing::ReadFile(fixture / "funcionarios.txt")),
+            settings_, nullptr);
+
+  for (const char* ext : {"dbf", "fpt", "cdx"}) {
+    std::string got = testing::ReadFile(root() / (std::string("export/funciona.") + ext));
+    std::string want = testing::ReadFile(fixture / (std::string("funciona.") + ext));
+    ASSERT_EQ(got.size(), want.size()) << ext;
+    size_t first = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+    EXPECT_EQ(first, got.size()) << ext << " differs first at byte " << first;
+  }
 }
 
 TEST_F(ImportRunTest, CancelledStages) {
