@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "import/export_line.h"
+#include "import/field_shortcuts.h"
 #include "tables/error.h"
 
 namespace importador {
@@ -29,6 +30,9 @@ bool BatchConverter::ConvertLine(std::string_view text,
   ExportLine line(text);
   for (size_t i = 0; i < layout_.fields.size(); i++) {
     const LayoutField& f = layout_.fields[i];
+    if (fields[i] != nullptr &&
+        StoreByShortcut(line, f, *fields[i], settings_, record + fields[i]->offset))
+      continue;
     std::string_view value;
     if (f.conversion == Conversion::kUnchanged) {
       value = line.Field(f.position, f.length);

@@ -1,0 +1,73 @@
+#include "import/field_shortcuts.h"
+
+#include <cstring>
+
+namespace importador {
+
+namespace {
+
+bool AllDigits(const char* p, size_t n) {
+  for (size_t i = 0; i < n; i++)
+    if (p[i] < '0' || p[i] > '9') return false;
+  return true;
+}
+
+int Number(const char* p, size_t n) {
+  int v = 0;
+  for (size_t i = 0; i < n; i++) v = v * 10 + (p[i] - '0');
+  return v;
+}
+
+int DaysIn(int year, int month) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// ddmmyyyy with a four-digit year from 1000 on, into a date field: stored as yyyymmdd.
+// Earlier years (written with leading zeros) move to the current era: left to the general way.
+bool StoreDate(std::string_view raw, const FieldDef& def, char* dest) {
+  if (raw.size() != 8 || def.length != 8 || !AllDigits(raw.data(), 8) || raw[4] == '0')
+    return false;
+  const int day = Number(raw.data(), 2), month = Number(raw.data() + 2, 2);
+  const int year = Number(raw.data() + 4, 4);
+  if (month < 1 || month > 12 || day < 1 || day > DaysIn(year, month)) return false;
+  std::memcpy(dest, raw.data() + 4, 4);
+  std::memcpy(dest + 4, raw.data() + 2, 2);
+  std::memcpy(dest + 6, raw.data(), 2);
+  return true;
+}
+
+// ddddddd.dd, read with "," as the decimal separator once its point has become a comma, into
+// a numeric field of two decimals wide enough for it: the whole part without leading zeros
+// (a single 0 when there is none), the point, the two decimals, right-aligned.
+bool StoreSalary(std::string_view raw, const FieldDef& def, const ConversionSettings& s,
+                 char* dest) {
+  if (s.decimal_separator != ',' || KindOf(def) != FieldKind::kDecimal || def.decimals != 2 ||
+      def.length < 10 || raw.size() != 10 || raw[7] != '.' || !AllDigits(raw.data(), 7) ||
+      !AllDigits(raw.data() + 8, 2))
+    return false;
+  size_t first = 0;
+  while (first < 6 && raw[first] == '0') first++;  // the last whole digit always stays
+  const size_t shown = 7 - first + 3;
+  std::memset(dest, ' ', def.length - shown);
+  std::memcpy(dest + def.length - shown, raw.data() + first, shown);
+  return true;
+}
+
+}  // namespace
+
+bool StoreByShortcut(const ExportLine& line, const LayoutField& f, const FieldDef& def,
+                     const ConversionSettings& settings, char* dest) {
+  switch (f.conversion) {
+    case Conversion::kDate:
+    case Conversion::kDateUnlessBlank:
+      return def.type == 'D' && StoreDate(line.Field(f.position, 8), def, dest);
+    case Conversion::kSalary:
+      return StoreSalary(line.Field(f.position, f.length), def, settings, dest);
+    default:
+      return false;
+  }
+}
+
+}  // namespace importador

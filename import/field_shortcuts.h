@@ -1,0 +1,24 @@
+// Short ways for the common shapes of the employee export's values: a date of eight digits, a
+// salary of seven digits, a point and two. Each writes exactly the bytes the general
+// conversion (the layout's text, then the field's own reading of it) would write, and declines
+// anything else, which then takes the general way.
+#ifndef IMPORTADOR_IMPORT_FIELD_SHORTCUTS_H_
+#define IMPORTADOR_IMPORT_FIELD_SHORTCUTS_H_
+
+#include <string_view>
+
+#include "import/export_line.h"
+#include "import/layouts.h"
+#include "tables/field_def.h"
+#include "tables/field_text.h"
+
+namespace importador {
+
+// Stores layout field `f` of `line` into table field `def` at `dest`. False, with nothing
+// written, when the value is not of a shape the shortcut knows.
+bool StoreByShortcut(const ExportLine& line, const LayoutField& f, const FieldDef& def,
+                     const ConversionSettings& settings, char* dest);
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_IMPORT_FIELD_SHORTCUTS_H_
