@@ -30,7 +30,7 @@ bool BatchConverter::ConvertLine(std::string_view text,
   ExportLine line(text);
   for (size_t i = 0; i < layout_.fields.size(); i++) {
     const LayoutField& f = layout_.fields[i];
-    if (fields[i] != nullptr &&
+    if (HasShortcut(f.conversion) && fields[i] != nullptr &&
         StoreByShortcut(line, f, *fields[i], settings_, record + fields[i]->offset))
       continue;
     std::string_view value;

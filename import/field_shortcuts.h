@@ -14,6 +14,11 @@
 
 namespace importador {
 
+// True for the conversions that have a shortcut: the caller asks StoreByShortcut only for them.
+inline bool HasShortcut(Conversion c) {
+  return c == Conversion::kDate || c == Conversion::kDateUnlessBlank || c == Conversion::kSalary;
+}
+
 // Stores layout field `f` of `line` into table field `def` at `dest`. False, with nothing
 // written, when the value is not of a shape the shortcut knows.
 bool StoreByShortcut(const ExportLine& line, const LayoutField& f, const FieldDef& def,

@@ -1,6 +1,7 @@
 #include "tables/cdx_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -58,6 +59,15 @@ class Sorter {
 
  private:
   void LoadPrefix(size_t depth, Item* item) const {
+    const uint8_t* key = keys_.key(item->pos) + depth;
+    if (key_length_ - depth >= 8) {  // the usual case: one load, no call
+      uint64_t v;
+      std::memcpy(&v, key, 8);
+      if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+      item->hi = static_cast<uint32_t>(v >> 32);
+      item->lo = static_cast<uint32_t>(v);
+      return;
+    }
     uint8_t b[8] = {};
     std::memcpy(b, keys_.key(item->pos) + depth, std::min<size_t>(8, key_length_ - depth));
     item->hi = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
