@@ -4,6 +4,7 @@
 
 #include "import/export_line.h"
 #include "import/field_shortcuts.h"
+#include "kit/eFuncoes.h"
 #include "tables/error.h"
 
 namespace importador {
@@ -36,6 +37,8 @@ bool BatchConverter::ConvertLine(std::string_view text,
     std::string_view value;
     if (f.conversion == Conversion::kUnchanged) {
       value = line.Field(f.position, f.length);
+    } else if (f.conversion == Conversion::kTrimmed) {  // the names: no call for them
+      value = TiraEspacos(line.Field(f.position, f.length));
     } else if (!ConvertField(line, f, scratch, &value)) {
       continue;
     }

@@ -311,6 +311,11 @@ TEST_F(ExprTest, Windows1252Case) {
       {"LOWER('\x9F\xC0\xDE\x8A')", "\xFF\xE0\xFE\x9A"},
       {"LOWER('\xD7')", "\xD7"},
       {"UPPER('az09[{')", "AZ09[{"},
+      // Long enough to go eight bytes at a time, around the letters' edges, then past a
+      // letter of the code page.
+      {"UPPER('`abcxyz{@ABCXYZ[ nome da m\xE3" "e Jos\xE9 Silva')",
+       "`ABCXYZ{@ABCXYZ[ NOME DA M\xC3" "E JOS\xC9 SILVA"},
+      {"LOWER('@AZ[`az{ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC1')", "@az[`az{abcdefghijklmnopqrstuvwxyz\xE1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expr);
