@@ -94,7 +94,11 @@ void MapBytes(const unsigned char* table, char* text, int length) {
     for (; i + 8 <= length; i += 8) {
       uint64_t v;
       std::memcpy(&v, text + i, 8);
-      if ((v & kHighBits) != 0) break;  // the code page's own letters: the table
+      if ((v & kHighBits) != 0) {  // the code page's own letters: the table
+        for (int k = i; k < i + 8; ++k)
+          text[k] = static_cast<char>(table[static_cast<unsigned char>(text[k])]);
+        continue;
+      }
       v = ShiftAsciiLetters(v, from, from + 25);
       std::memcpy(text + i, &v, 8);
     }
