@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kit/eFuncoes.h"
+
 namespace importador {
 
 namespace {
@@ -60,8 +62,11 @@ bool StoreSalary(std::string_view raw, const FieldDef& def, const ConversionSett
 bool StoreByShortcut(const ExportLine& line, const LayoutField& f, const FieldDef& def,
                      const ConversionSettings& settings, char* dest) {
   switch (f.conversion) {
-    case Conversion::kDate:
     case Conversion::kDateUnlessBlank:
+      // Most have left no dismissal date: the field is left alone, as the general way does.
+      if (TiraEspacos(line.Field(f.position, f.length)).empty()) return true;
+      [[fallthrough]];
+    case Conversion::kDate:
       return def.type == 'D' && StoreDate(line.Field(f.position, 8), def, dest);
     case Conversion::kSalary:
       return StoreSalary(line.Field(f.position, f.length), def, settings, dest);

@@ -19,8 +19,9 @@ inline bool HasShortcut(Conversion c) {
   return c == Conversion::kDate || c == Conversion::kDateUnlessBlank || c == Conversion::kSalary;
 }
 
-// Stores layout field `f` of `line` into table field `def` at `dest`. False, with nothing
-// written, when the value is not of a shape the shortcut knows.
+// Stores layout field `f` of `line` into table field `def` at `dest` (or leaves it alone where
+// the general way does). False, with nothing written, when the value is not of a shape the
+// shortcut knows.
 bool StoreByShortcut(const ExportLine& line, const LayoutField& f, const FieldDef& def,
                      const ConversionSettings& settings, char* dest);
 

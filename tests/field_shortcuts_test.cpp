@@ -23,14 +23,14 @@ FieldDef Def(char type, uint32_t length, uint8_t decimals) {
   return d;
 }
 
-// The general way: the layout's text, then the field's reading of it. "" when it refuses the
-// value or leaves the field alone.
+// The general way: the layout's text, then the field's reading of it, over a field of '#'.
+// "" when it refuses the value.
 std::string General(const ExportLine& line, const LayoutField& f, const FieldDef& def,
                     const ConversionSettings& s) {
+  std::string out(def.length, '#');
   std::string scratch;
   std::string_view text;
-  if (!ConvertField(line, f, &scratch, &text)) return "";
-  std::string out(def.length, '#');
+  if (!ConvertField(line, f, &scratch, &text)) return out;  // left alone
   try {
     if (StoreFieldText(def, text, s, out.data()) != StoreResult::kStored) return "";
   } catch (const TableError&) {
@@ -57,7 +57,9 @@ void ExpectSameAsGeneral(const LayoutField& f, const FieldDef& def, const Conver
       EXPECT_EQ(out, std::string(def.length, '#')) << "declined yet written: " << c.raw;
       continue;
     }
-    EXPECT_EQ(out, General(line, f, def, s)) << '"' << c.raw << '"';
+    std::string general = General(line, f, def, s);
+    EXPECT_NE(general, "") << "taken, yet the general way refuses " << '"' << c.raw << '"';
+    EXPECT_EQ(out, general) << '"' << c.raw << '"';
   }
 }
 
@@ -67,14 +69,18 @@ TEST(FieldShortcutsTest, Dates) {
       {"15071999", true},  {"01011000", true},  {"31129999", true},  {"30042023", true},
       {"29022023", false}, {"29021900", false}, {"31042023", false}, {"00012020", false},
       {"01002020", false}, {"01132020", false}, {"01010099", false}, {"01010000", false},
-      {"0101 020", false}, {" 1012020", false}, {"01/01/20", false}, {"        ", false},
-      {"0101202",  false},
+      {"0101 020", false}, {" 1012020", false}, {"01/01/20", false}, {"0101202",  false},
   };
   ConversionSettings s;
   s.current_year = 2026;
   for (Conversion c : {Conversion::kDate, Conversion::kDateUnlessBlank}) {
     ExpectSameAsGeneral({"dt", 57, 8, c}, Def('D', 8, 0), s, cases);
   }
+  // No date: refused where one is required, the field left alone where it may be missing.
+  ExpectSameAsGeneral({"dt", 57, 8, Conversion::kDate}, Def('D', 8, 0), s,
+                      {{"        ", false}, {" \t      ", false}});
+  ExpectSameAsGeneral({"dt", 57, 8, Conversion::kDateUnlessBlank}, Def('D', 8, 0), s,
+                      {{"        ", true}, {" \t      ", true}, {"      1 ", false}});
   // A character field takes the text as it is written: no shortcut.
   std::string out(10, '#');
   std::string text = std::string(56, 'x') + "01012020";
