@@ -48,7 +48,8 @@ void ExpectSameAsGeneral(const LayoutField& f, const FieldDef& def, const Conver
                          const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     // The value in the middle of a line, as the export has it.
-    std::string text = std::string(static_cast<size_t>(f.position - 1), 'x') + c.raw + "yy";
+    std::string text(static_cast<size_t>(f.position - 1), 'x');
+    text.append(c.raw).append("yy");
     ExportLine line(text);
     std::string out(def.length, '#');
     bool taken = StoreByShortcut(line, f, def, s, out.data());
@@ -83,7 +84,8 @@ TEST(FieldShortcutsTest, Dates) {
                       {{"        ", true}, {" \t      ", true}, {"      1 ", false}});
   // A character field takes the text as it is written: no shortcut.
   std::string out(10, '#');
-  std::string text = std::string(56, 'x') + "01012020";
+  std::string text(56, 'x');
+  text.append("01012020");
   EXPECT_FALSE(StoreByShortcut(ExportLine(text), {"dt", 57, 8, Conversion::kDate},
                                Def('C', 10, 0), s, out.data()));
 }
