@@ -11,6 +11,7 @@
 #include "import/import_run.h"
 #include "import/regional.h"
 #include "kit/utiAguardeGeral_windows.h"
+#include "kit/office_look_windows.h"
 #include "kit/wide_windows.h"
 #include "tables/file.h"
 
@@ -46,11 +47,6 @@ constexpr wchar_t kInstructions[] =
   throw std::runtime_error(std::string(what) + " (error " + std::to_string(GetLastError()) + ")");
 }
 
-HFONT Tahoma(int points, int dpi) {
-  return CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_SWISS, L"Tahoma");
-}
 
 int ScreenDpi() {
   HDC dc = GetDC(nullptr);

@@ -57,23 +57,12 @@ LRESULT CALLBACK Panel::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT r;
-      GetClientRect(hwnd, &r);
+    case WM_PAINT:
       // Off-screen, so labels never flicker over the gradient.
-      HDC mem = CreateCompatibleDC(dc);
-      HBITMAP bmp = CreateCompatibleBitmap(dc, r.right, r.bottom);
-      HGDIOBJ old = SelectObject(mem, bmp);
-      if (self != nullptr) self->Paint(mem);
-      BitBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old);
-      DeleteObject(bmp);
-      DeleteDC(mem);
-      EndPaint(hwnd, &ps);
+      PaintOffScreen(hwnd, [self](HDC dc, const RECT&) {
+        if (self != nullptr) self->Paint(dc);
+      });
       return 0;
-    }
     case WM_PRINTCLIENT:
       if (self != nullptr) self->Paint(reinterpret_cast<HDC>(wparam));
       return 0;

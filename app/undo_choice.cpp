@@ -8,7 +8,9 @@ const char kUndoMenuItem[] = "Desfazer a última importação...";
 
 namespace {
 
-std::string Records(uint32_t n) { return std::to_string(n) + (n == 1 ? " registro" : " registros"); }
+std::string Records(uint32_t n) {
+  return std::to_string(n) + (n == 1 ? " registro" : " registros");
+}
 
 }  // namespace
 
@@ -27,8 +29,7 @@ std::vector<UndoCandidate> UndoCandidates(const std::vector<std::string>& tables
 
 std::string UndoListLine(const UndoCandidate& c) {
   std::string line = c.table + " - importação de " + c.status.when + ": hoje " +
-                     Records(c.status.records_now) + ", antes " +
-                     Records(c.status.records_before);
+                     Records(c.status.records_now) + ", antes " + Records(c.status.records_before);
   if (c.status.only_changed_since) return line + " (alterada depois por outro programa)";
   if (!c.status.refusal.empty()) return line + " (não pode ser desfeita)";
   return line;
@@ -41,9 +42,8 @@ std::string UndoQuestion(const UndoCandidate& c) {
 }
 
 std::string UndoChangedQuestion(const UndoCandidate& c) {
-  return "A tabela\n" + c.table +
-         "\nfoi alterada por outro programa depois da importação de " + c.status.when +
-         ". Desfazer a importação perde essas alterações.\n\nDesfazer mesmo assim?";
+  return "A tabela\n" + c.table + "\nfoi alterada por outro programa depois da importação de " +
+         c.status.when + ". Desfazer a importação perde essas alterações.\n\nDesfazer mesmo assim?";
 }
 
 std::string UndoDoneText(const std::string& table, const UndoStatus& undone) {

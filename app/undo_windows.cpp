@@ -45,8 +45,7 @@ INT_PTR CALLBACK ChoiceProc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lparam)
       return TRUE;
     }
     case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK ||
-          (LOWORD(wparam) == kListId && HIWORD(wparam) == LBN_DBLCLK)) {
+      if (LOWORD(wparam) == IDOK || (LOWORD(wparam) == kListId && HIWORD(wparam) == LBN_DBLCLK)) {
         choice->chosen = static_cast<int>(SendDlgItemMessageW(dialog, kListId, LB_GETCURSEL, 0, 0));
         EndDialog(dialog, IDOK);
         return TRUE;

@@ -34,53 +34,37 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       InvalidateRect(hwnd, nullptr, FALSE);
       return r;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      HDC mem = CreateCompatibleDC(dc);
-      HBITMAP bmp = CreateCompatibleBitmap(dc, r.right, r.bottom);
-      HGDIOBJ old_bmp = SelectObject(mem, bmp);
-      POINT origin = {0, 0};
-      MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
-      SetViewportOrgEx(mem, -origin.x, -origin.y, nullptr);
-      SendMessageW(GetParent(hwnd), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
-      SetViewportOrgEx(mem, 0, 0, nullptr);
-      if (look != nullptr) {
-        std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-        text.resize(
-            static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-        HGDIOBJ old_font = SelectObject(mem, look->font);
-        SetBkMode(mem, TRANSPARENT);
-        SetTextColor(mem, GetSysColor(COLOR_WINDOWTEXT));
-        if (look->centred) {
-          RECT m = r;
-          DrawTextW(mem, text.c_str(), -1, &m,
-                    DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
-          RECT t = r;
-          t.top += (r.bottom - (m.bottom - m.top)) / 2;
-          DrawTextW(mem, text.c_str(), -1, &t, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
-        } else {
-          DrawTextW(mem, text.c_str(), -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    case WM_PAINT:
+      PaintOffScreen(hwnd, [hwnd, look](HDC mem, const RECT& r) {
+        POINT origin = {0, 0};
+        MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
+        SetViewportOrgEx(mem, -origin.x, -origin.y, nullptr);
+        SendMessageW(GetParent(hwnd), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+        SetViewportOrgEx(mem, 0, 0, nullptr);
+        if (look != nullptr) {
+          std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+          text.resize(static_cast<size_t>(
+              GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+          HGDIOBJ old_font = SelectObject(mem, look->font);
+          SetBkMode(mem, TRANSPARENT);
+          SetTextColor(mem, GetSysColor(COLOR_WINDOWTEXT));
+          if (look->centred) {
+            RECT m = r;
+            DrawTextW(mem, text.c_str(), -1, &m,
+                      DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+            RECT t = r;
+            t.top += (r.bottom - (m.bottom - m.top)) / 2;
+            DrawTextW(mem, text.c_str(), -1, &t, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+          } else {
+            RECT t = r;
+            DrawTextW(mem, text.c_str(), -1, &t, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+          }
+          SelectObject(mem, old_font);
         }
-        SelectObject(mem, old_font);
-      }
-      BitBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old_bmp);
-      DeleteObject(bmp);
-      DeleteDC(mem);
-      EndPaint(hwnd, &ps);
+      });
       return 0;
-    }
   }
   return DefWindowProcW(hwnd, msg, wparam, lparam);
-}
-
-HFONT Tahoma(int points, int dpi) {
-  return CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_SWISS, L"Tahoma");
 }
 
 class TfrmAguarde {
@@ -298,22 +282,9 @@ LRESULT TfrmAguarde::Handle(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_TIMER:
       if (wparam == kTimerId) tmr1Timer();
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      RECT r;
-      GetClientRect(hwnd_, &r);
-      HDC mem = CreateCompatibleDC(dc);
-      HBITMAP bmp = CreateCompatibleBitmap(dc, r.right, r.bottom);
-      HGDIOBJ old = SelectObject(mem, bmp);
-      Paint(mem);
-      BitBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, SRCCOPY);
-      SelectObject(mem, old);
-      DeleteObject(bmp);
-      DeleteDC(mem);
-      EndPaint(hwnd_, &ps);
+    case WM_PAINT:
+      PaintOffScreen(hwnd_, [this](HDC dc, const RECT&) { Paint(dc); });
       return 0;
-    }
     case WM_PRINTCLIENT:
       Paint(reinterpret_cast<HDC>(wparam));
       return 0;
