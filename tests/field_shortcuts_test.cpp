@@ -15,12 +15,7 @@ namespace importador {
 namespace {
 
 FieldDef Def(char type, uint32_t length, uint8_t decimals) {
-  FieldDef d;
-  d.name = "F";
-  d.type = type;
-  d.length = length;
-  d.decimals = decimals;
-  return d;
+  return FieldDef{"F", type, length, decimals};
 }
 
 // The general way: the layout's text, then the field's reading of it, over a field of '#'.
