@@ -17,6 +17,7 @@
 #include "tables/error.h"
 #include "tables/file.h"
 #include "tables/table.h"
+#include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
@@ -28,13 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchDir;
-
-std::string U16(uint16_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8)};
-}
-std::string U32(uint32_t v) {
-  return U16(static_cast<uint16_t>(v)) + U16(v >> 16);
-}
+using testing::Snapshot;
+using testing::U16;
+using testing::U32;
 
 struct FieldSpec {
   const char* name;
@@ -72,14 +69,6 @@ std::string MakeTable(uint8_t version, uint8_t flags, const std::vector<FieldSpe
   h += '\r';
   h.resize(header, '\0');
   return h + '\x1a';
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file())
-      files[fs::relative(e.path(), dir).generic_string()] = testing::ReadFile(e.path());
-  return files;
 }
 
 void Patch(const fs::path& file, size_t at, const std::string& bytes) {

@@ -10,6 +10,7 @@
 #include "tables/file.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
+#include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
 namespace importador {
@@ -17,21 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchDir;
-
-// Little-endian bytes, as the headers store their numbers.
-std::string U16(uint16_t v) {
-  return {static_cast<char>(v), static_cast<char>(v >> 8)};
-}
-std::string U32(uint32_t v) {
-  return U16(static_cast<uint16_t>(v)) + U16(v >> 16);
-}
-
-std::map<std::string, std::string> Snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    files[e.path().filename().string()] = testing::ReadFile(e.path());
-  return files;
-}
+using testing::Snapshot;
+using testing::U16;
+using testing::U32;
 
 // Offsets into the fixtures' headers. fox2memo.dbf (FoxPro 2, with .fpt and .cdx): 25 records
 // of 85 bytes after a 322-byte header, fields CODIGO C6, NOME C30, SETOR C3, SALARIO N10.2,

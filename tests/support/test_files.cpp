@@ -14,6 +14,9 @@
 
 namespace importador::testing {
 
+std::string U16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string U32(uint32_t v) { return U16(static_cast<uint16_t>(v)) + U16(v >> 16); }
+
 fs::path HostPath(const std::string& path) {
 #ifdef _WIN32
   // Under Wine the build's paths are the host's; its drive Z: is the host's root.

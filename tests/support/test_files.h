@@ -2,6 +2,7 @@
 #ifndef IMPORTADOR_TESTS_SUPPORT_TEST_FILES_H_
 #define IMPORTADOR_TESTS_SUPPORT_TEST_FILES_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -30,6 +31,9 @@ class ScratchDir {
 // Copies a fixture file or directory (relative to FixtureDir) into `to`, writable.
 void CopyFixture(const std::string& relative, const fs::path& to);
 std::string ReadFile(const fs::path& path);
+// Little-endian bytes, as table headers store their numbers.
+std::string U16(uint16_t v);
+std::string U32(uint32_t v);
 void WriteFile(const fs::path& path, const std::string& bytes);
 nlohmann::json ReadJson(const fs::path& path);
 // UTF-8 text (as the fixtures' JSON gives it) back to Windows-1252 bytes.
