@@ -23,6 +23,7 @@
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "import/verify.h"
+#include "fuzz/fuzz_files.h"
 #include "tables/cdx.h"
 #include "tables/error.h"
 #include "tables/file.h"
@@ -32,39 +33,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+using importador::fuzz::Read;
+using importador::fuzz::WorkDir;
+using importador::fuzz::Write;
 using importador::ImportError;
 
 constexpr std::string_view kMemoMark = "#FPT#";
 constexpr std::string_view kIndexMark = "#CDX#";
 constexpr std::string_view kTextMark = "#TXT#";
-
-class WorkDir {
- public:
-  WorkDir()
-      : path_(fs::temp_directory_path() / ("importador-fuzz-import-" + std::to_string(getpid()))) {
-    fs::create_directories(path_);
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void Write(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
@@ -130,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool has_cdx = CutAt(&input, kIndexMark, &cdx);
   bool has_memo = CutAt(&input, kMemoMark, &memo);
 
-  static const WorkDir work;
+  static const WorkDir work("importador-fuzz-import-");
   const fs::path& dir = work.path();
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path(), ec);

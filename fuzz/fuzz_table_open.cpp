@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_files.h"
 #include "tables/cdx.h"
 #include "tables/error.h"
 #include "tables/file.h"
@@ -21,38 +22,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using importador::fuzz::Read;
+using importador::fuzz::WorkDir;
+using importador::fuzz::Write;
 using importador::TableError;
 
 constexpr std::string_view kMemoMark = "#FPT#";
 constexpr std::string_view kIndexMark = "#CDX#";
-
-// One directory per process (jobs run side by side), removed at exit.
-class WorkDir {
- public:
-  WorkDir() : path_(fs::temp_directory_path() / ("importador-fuzz-" + std::to_string(getpid()))) {
-    fs::create_directories(path_);
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void Write(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Parts {
   std::string_view dbf, memo, cdx;
@@ -102,7 +78,7 @@ void WalkIndex(const std::string& dbf, const std::string& cdx) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Parts parts = Split(std::string_view(reinterpret_cast<const char*>(data), size));
-  static const WorkDir work;
+  static const WorkDir work("importador-fuzz-");
   const fs::path& dir = work.path();
   const std::string dbf = (dir / "t.dbf").string();
   std::error_code ec;
