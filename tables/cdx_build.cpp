@@ -1,9 +1,9 @@
 #include "tables/cdx_build.h"
 
-#include <future>
-
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 
 #include "tables/cdx_key_store.h"
@@ -65,6 +65,30 @@ class ChunkWriter : public PageSink {
   uint64_t written_ = 0;
 };
 
+// Pages handed out to memory, in blocks: a tree of thousands of pages grows without the
+// copies and the passing double size of one growing buffer.
+class MemorySink : public PageSink {
+ public:
+  uint8_t* NextPage() override {
+    if (pages_ % kBlockPages == 0)
+      blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockPages * kPageSize));
+    return page(pages_++);
+  }
+  size_t pages() const { return pages_; }
+  uint8_t* page(size_t i) { return blocks_[i / kBlockPages].get() + i % kBlockPages * kPageSize; }
+
+  std::vector<uint8_t> Bytes() {
+    std::vector<uint8_t> bytes(pages_ * kPageSize);
+    for (size_t i = 0; i < pages_; i++) std::memcpy(&bytes[i * kPageSize], page(i), kPageSize);
+    return bytes;
+  }
+
+ private:
+  static constexpr size_t kBlockPages = 128;  // 64 KB
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  size_t pages_ = 0;
+};
+
 // A tag's keys as they are collected.
 struct TagData {
   explicit TagData(const TagDef& s)
@@ -106,22 +130,15 @@ class Builder : public CdxBuilder {
   std::vector<uint8_t> ListPages(const std::vector<uint32_t>& header_offsets,
                                  uint32_t max_offset) const;
   uint32_t MaxHeaderOffset() const;
+  // Sorts a tag's keys and lays out its tree from offset 0; releases the keys.
+  // REQUIRES: the calling thread owns `t` (see WriteTo).
+  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records);
 
   HeaderBytes file_header_;
   std::vector<TagDef> defs_;
   std::string table_name_;
   std::vector<TagData> tags_;
   uint32_t records_ = 0;
-};
-
-// Pages handed out to memory.
-class MemorySink : public PageSink {
- public:
-  uint8_t* NextPage() override {
-    bytes.resize(bytes.size() + kPageSize);
-    return bytes.data() + bytes.size() - kPageSize;
-  }
-  std::vector<uint8_t> bytes;
 };
 
 std::vector<uint8_t> Builder::ListPages(const std::vector<uint32_t>& header_offsets,
@@ -136,7 +153,7 @@ std::vector<uint8_t> Builder::ListPages(const std::vector<uint32_t>& header_offs
   }
   MemorySink sink;
   WriteTree(names, SortKeys(names, false), ' ', max_offset, kHeaderSize, sink);
-  return std::move(sink.bytes);
+  return sink.Bytes();
 }
 
 uint32_t Builder::MaxHeaderOffset() const {
@@ -150,9 +167,9 @@ uint32_t Builder::MaxHeaderOffset() const {
 
 // A tree built with its pages numbered from offset 0, moved to start at `base`: sibling
 // links and the child pointers of interior nodes shift with it.
-void Relocate(std::vector<uint8_t>* pages, uint16_t key_length, uint32_t base) {
-  for (size_t at = 0; at < pages->size(); at += kPageSize) {
-    uint8_t* p = pages->data() + at;
+void Relocate(MemorySink* pages, uint16_t key_length, uint32_t base) {
+  for (size_t i = 0; i < pages->pages(); i++) {
+    uint8_t* p = pages->page(i);
     for (size_t link : {4, 8}) {
       uint32_t v = GetU32(p + link);
       if (v != kNone) PutU32(p + link, v + base);
@@ -166,6 +183,22 @@ void Relocate(std::vector<uint8_t>* pages, uint16_t key_length, uint32_t base) {
   }
 }
 
+std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records) {
+  MemorySink sink;
+  const uint8_t pad = PadFor(t.def.key_type);
+  uint32_t pages;
+  if (t.def.key_length <= kShortKeyMax) {
+    // The sorted keys are whole: the store can go before the tree is written.
+    std::vector<ShortKey> sorted = SortShortKeys(t.keys, t.def.unique);
+    t.keys.Release();
+    pages = WriteTree(sorted, t.def.key_length, pad, records, 0, sink);
+  } else {
+    pages = WriteTree(t.keys, SortKeys(t.keys, t.def.unique), pad, records, 0, sink);
+    t.keys.Release();
+  }
+  return {std::move(sink), pages};
+}
+
 uint64_t Builder::WriteTo(File& out) {
   const uint32_t max_offset = MaxHeaderOffset();
   std::vector<uint32_t> header_offsets(tags_.size(), 0);
@@ -173,34 +206,51 @@ uint64_t Builder::WriteTo(File& out) {
 
   ChunkWriter writer(out);
   writer.Skip(2 + list_pages);  // file header and list of tags, written last
-  // Each tag is sorted and its tree built in memory on a thread of its own, two tags at a
-  // time; the trees are then moved to their place in the file in tag order, and each tag's
-  // keys released once it is written, so the memory held shrinks as it goes.
-  auto build = [this](size_t i) {
-    return std::async(std::launch::async, [this, i] {
-      const TagData& t = tags_[i];
-      MemorySink sink;
-      uint32_t pages = WriteTree(t.keys, SortKeys(t.keys, t.def.unique), PadFor(t.def.key_type),
-                                 records_, 0, sink);
-      return std::make_pair(std::move(sink.bytes), pages);
-    });
+
+  // Each tag is sorted and its tree built in memory by one of two threads, which take the
+  // tags with the most key bytes first: the long ones then overlap the short ones instead of
+  // ending the build alone. This thread moves the trees to their place in the file in tag
+  // order as they come, and each tag's keys are released once its tree is built, so the
+  // memory held shrinks as it goes.
+  using Tree = std::pair<MemorySink, uint32_t>;  // pages, page count
+  std::vector<size_t> by_cost(tags_.size());
+  for (size_t i = 0; i < by_cost.size(); i++) by_cost[i] = i;
+  std::stable_sort(by_cost.begin(), by_cost.end(), [this](size_t a, size_t b) {
+    return uint64_t{tags_[a].def.key_length} * tags_[a].keys.size() >
+           uint64_t{tags_[b].def.key_length} * tags_[b].keys.size();
+  });
+  // promises[i] is set by the thread that builds tag i; `tags_[i]` belongs to that thread
+  // from the moment it takes i from `next` until it sets the promise.
+  std::vector<std::promise<Tree>> promises(tags_.size());
+  std::vector<std::future<Tree>> built;
+  for (auto& p : promises) built.push_back(p.get_future());
+  std::atomic<size_t> next{0};
+  auto build_tags = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < by_cost.size();) {
+      const size_t i = by_cost[k];
+      try {
+        promises[i].set_value(BuildTree(tags_[i], records_));
+      } catch (...) {
+        promises[i].set_exception(std::current_exception());
+      }
+    }
   };
-  std::vector<decltype(build(0))> built(tags_.size());
-  if (!tags_.empty()) built[0] = build(0);
+  // Joined when this function leaves, by return or by throw: the threads use its locals.
+  std::future<void> builders[2];
+  for (auto& b : builders) b = std::async(std::launch::async, build_tags);
+
   for (size_t i = 0; i < tags_.size(); i++) {
-    if (i + 1 < tags_.size()) built[i + 1] = build(i + 1);
     auto [pages, count] = built[i].get();
     TagData& t = tags_[i];
-    t.keys.Release();
     const uint64_t at = writer.size();
-    if (at + kHeaderSize + pages.size() > kNone)
+    if (at + kHeaderSize + pages.pages() * kPage > kNone)
       throw TableError(table_name_ + ": the index would exceed 4 GB");
     header_offsets[i] = static_cast<uint32_t>(at);
     writer.Skip(2);
     uint32_t first = header_offsets[i] + static_cast<uint32_t>(kHeaderSize);
     Relocate(&pages, t.def.key_length, first);
-    for (size_t p = 0; p < pages.size(); p += kPageSize)
-      std::memcpy(writer.NextPage(), pages.data() + p, kPageSize);
+    for (size_t p = 0; p < pages.pages(); p++)
+      std::memcpy(writer.NextPage(), pages.page(p), kPageSize);
     HeaderBytes header = t.def.header;
     PutU32(header.data() + kHdrRoot, first + (count - 1) * static_cast<uint32_t>(kPage));
     writer.Patch(at, header.data(), header.size());

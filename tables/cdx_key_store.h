@@ -24,7 +24,7 @@ class KeyStore {
   uint8_t* Append(uint32_t recno) {
     size_t in_chunk = size_ & kChunkMask;
     if (in_chunk == 0)
-      chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkKeys * slot_));
+      chunks_.push_back(std::make_unique<uint8_t[]>(kChunkKeys * slot_ + kSlack));  // zeroed
     uint8_t* p = chunks_.back().get() + in_chunk * slot_;
     if (explicit_recnos_) std::memcpy(p + key_length_, &recno, 4);
     size_++;
@@ -51,6 +51,9 @@ class KeyStore {
   }
 
  private:
+  // Readable bytes past the last slot of a chunk: the sort loads eight bytes of a key at a
+  // time, however few remain.
+  static constexpr size_t kSlack = 8;
   static constexpr int kChunkShift = 14;
   static constexpr size_t kChunkKeys = size_t{1} << kChunkShift;
   static constexpr size_t kChunkMask = kChunkKeys - 1;

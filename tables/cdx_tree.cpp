@@ -12,13 +12,15 @@ namespace {
 
 constexpr uint32_t kPage = static_cast<uint32_t>(kPageSize);
 
-// Writes the levels above the leaves. `last[i]`: index into `order` of the greatest key under
-// node i of the level below, whose `count` nodes start at `level_first`.
-uint32_t WriteInteriorLevels(const KeyStore& keys, const std::vector<uint32_t>& order,
-                             std::vector<uint32_t> last, uint32_t level_first, PageSink& sink) {
-  const uint16_t key_length = keys.key_length();
+// Writes the levels above the leaves, whose pages start at `level_first`. `bounds` holds the
+// greatest key (with its record number) under each leaf, one per leaf, in order.
+// REQUIRES: bounds.size() >= 2.
+uint32_t WriteInteriorLevels(const KeyStore& bounds, uint32_t level_first, PageSink& sink) {
+  const uint16_t key_length = bounds.key_length();
   const size_t entry_size = key_length + 8u;
   const uint32_t capacity = static_cast<uint32_t>(InteriorCapacity(key_length));
+  std::vector<uint32_t> last(bounds.size());  // index into bounds for each node of a level
+  for (uint32_t i = 0; i < last.size(); i++) last[i] = i;
   uint32_t pages = 0;
   while (last.size() > 1) {
     const uint32_t children = static_cast<uint32_t>(last.size());
@@ -32,9 +34,8 @@ uint32_t WriteInteriorLevels(const KeyStore& keys, const std::vector<uint32_t>& 
       uint32_t end = std::min(begin + capacity, children);
       uint8_t* e = page + kNodeHeaderSize;
       for (uint32_t c = begin; c < end; c++, e += entry_size) {
-        uint32_t pos = order[last[c]];
-        std::memcpy(e, keys.key(pos), key_length);
-        PutU32BE(e + key_length, keys.recno(pos));
+        std::memcpy(e, bounds.key(last[c]), key_length);
+        PutU32BE(e + key_length, bounds.recno(last[c]));
         PutU32BE(e + key_length + 4, level_first + c * kPage);
       }
       NodeHeader h;
@@ -52,39 +53,72 @@ uint32_t WriteInteriorLevels(const KeyStore& keys, const std::vector<uint32_t>& 
   return pages;
 }
 
+// Lays out the leaves from the keys a packer takes one at a time: each leaf is filled in a
+// page of its own and handed over once the next one starts, when its right sibling is known.
+// `add(i)` adds key i to the packer, `bound(i)` records key i as the greatest of its leaf.
+template <class Packer, class Add, class Bound>
+uint32_t WriteLeaves(Packer& packer, uint8_t* page, size_t n, uint32_t first, PageSink& sink,
+                     Add add, Bound bound) {
+  uint32_t leaves = 0;
+  auto hand_over = [&](bool is_last) {
+    uint32_t self = first + leaves * kPage;
+    uint16_t attributes = (is_last && leaves == 0) ? kAttrLeaf | kAttrRoot : kAttrLeaf;
+    packer.Finish(attributes, leaves == 0 ? kNone : self - kPage, is_last ? kNone : self + kPage);
+    std::memcpy(sink.NextPage(), page, kPageSize);
+    leaves++;
+  };
+  for (size_t i = 0; i < n; i++) {
+    if (!add(i)) {
+      hand_over(false);
+      bound(i - 1);
+      packer.Clear();
+      add(i);
+    }
+  }
+  hand_over(true);
+  if (n > 0) bound(n - 1);
+  return leaves;
+}
+
 }  // namespace
 
 uint32_t WriteTree(const KeyStore& keys, const std::vector<uint32_t>& order, uint8_t pad,
                    uint32_t max_record, uint32_t first, PageSink& sink) {
-  // Each leaf is filled in a page of its own and handed over once the next one starts, when
-  // its right sibling is known. One pass over the keys: they are read in index order, not
-  // stored order, so every visit costs a cache miss.
+  // One pass over the keys: they are read in index order, not stored order, so every visit
+  // costs a cache miss.
   uint8_t page[kPageSize];
   LeafPacker packer(keys.key_length(), pad, LeafWidthsFor(keys.key_length(), max_record), page);
-  std::vector<uint32_t> last;  // index into order of each leaf's last key
-  auto hand_over = [&](bool is_last) {
-    uint32_t n = static_cast<uint32_t>(last.size());
-    uint32_t self = first + n * kPage;
-    uint16_t attributes = (is_last && n == 0) ? kAttrLeaf | kAttrRoot : kAttrLeaf;
-    packer.Finish(attributes, n == 0 ? kNone : self - kPage, is_last ? kNone : self + kPage);
-    std::memcpy(sink.NextPage(), page, kPageSize);
-  };
-  constexpr uint32_t kAhead = 16;
-  for (uint32_t i = 0; i < order.size(); i++) {
-    if (i + kAhead < order.size()) __builtin_prefetch(keys.key(order[i + kAhead]));
-    const uint8_t* key = keys.key(order[i]);
-    uint32_t recno = keys.recno(order[i]);
-    if (!packer.Add(key, recno)) {
-      hand_over(false);
-      last.push_back(i - 1);
-      packer.Clear();
-      packer.Add(key, recno);
-    }
-  }
-  hand_over(true);
-  last.push_back(static_cast<uint32_t>(order.size()) - 1);  // unused when it is the only leaf
-  uint32_t leaves = static_cast<uint32_t>(last.size());
-  return leaves + WriteInteriorLevels(keys, order, std::move(last), first, sink);
+  KeyStore bounds(keys.key_length(), true);
+  constexpr size_t kAhead = 16;
+  const size_t n = order.size();
+  uint32_t leaves = WriteLeaves(
+      packer, page, n, first, sink,
+      [&](size_t i) {
+        if (i + kAhead < n) __builtin_prefetch(keys.key(order[i + kAhead]));
+        return packer.Add(keys.key(order[i]), keys.recno(order[i]));
+      },
+      [&](size_t i) {
+        std::memcpy(bounds.Append(keys.recno(order[i])), keys.key(order[i]), keys.key_length());
+      });
+  if (leaves == 1) return 1;
+  return leaves + WriteInteriorLevels(bounds, first, sink);
+}
+
+uint32_t WriteTree(const std::vector<ShortKey>& keys, uint16_t key_length, uint8_t pad,
+                   uint32_t max_record, uint32_t first, PageSink& sink) {
+  uint8_t page[kPageSize];
+  ShortLeafPacker packer(key_length, pad, LeafWidthsFor(key_length, max_record), page);
+  KeyStore bounds(key_length, true);
+  uint32_t leaves = WriteLeaves(
+      packer, page, keys.size(), first, sink,
+      [&](size_t i) { return packer.Add(keys[i].value(), keys[i].recno); },
+      [&](size_t i) {
+        uint8_t* key = bounds.Append(keys[i].recno);
+        const uint64_t v = keys[i].value();
+        for (int b = 0; b < key_length; b++) key[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
+      });
+  if (leaves == 1) return 1;
+  return leaves + WriteInteriorLevels(bounds, first, sink);
 }
 
 uint64_t MaxTreePages(uint64_t key_count, uint16_t key_length, uint32_t max_record) {

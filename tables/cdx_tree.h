@@ -8,6 +8,7 @@
 
 #include "tables/cdx_format.h"
 #include "tables/cdx_key_store.h"
+#include "tables/cdx_sort.h"
 
 namespace importador {
 namespace cdx {
@@ -24,6 +25,10 @@ class PageSink {
 // first page at offset `first`, leaf entries sized for record numbers up to `max_record`.
 // Returns the number of pages written; the root is the last of them.
 uint32_t WriteTree(const KeyStore& keys, const std::vector<uint32_t>& order, uint8_t pad,
+                   uint32_t max_record, uint32_t first, PageSink& sink);
+
+// The same tree from keys of `key_length` <= kShortKeyMax bytes given whole, in index order.
+uint32_t WriteTree(const std::vector<ShortKey>& keys, uint16_t key_length, uint8_t pad,
                    uint32_t max_record, uint32_t first, PageSink& sink);
 
 // The most pages a tree of `key_count` keys can take, every key stored whole.

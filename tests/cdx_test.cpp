@@ -17,6 +17,8 @@
 #include "tables/cdx_format.h"
 #include "tables/cdx_keys.h"
 #include "tables/cdx_leaf.h"
+#include "tables/cdx_sort.h"
+#include "tables/cdx_tree.h"
 #include "tables/dbf_header.h"
 #include "tables/error.h"
 #include "tables/expr.h"
@@ -529,6 +531,62 @@ TEST(CdxLeaf, LeafTakesKeysUntilTheNextDoesNotFit) {
   // The first key stores 20 bytes, every other 1: 23 + 4 * (added - 1) <= 488 < that + 4.
   EXPECT_EQ(added, 1 + (488 - 23) / 4);
   EXPECT_EQ(packer.free_bytes(), static_cast<size_t>(488 - 23 - 4 * (added - 1)));
+}
+
+// Keys of up to eight bytes are sorted and packed as numbers, without reading them back from
+// the store. Both trees, from the same keys, must be the same bytes: short keys in runs of
+// equal values, keys that are all padding, keys that fill whole leaves, one record and many.
+TEST(CdxLeaf, ShortKeysGiveTheSameTreeAsKeysReadFromTheStore) {
+  class Pages : public cdx::PageSink {
+   public:
+    uint8_t* NextPage() override {
+      bytes.resize(bytes.size() + cdx::kPageSize);
+      return bytes.data() + bytes.size() - cdx::kPageSize;
+    }
+    std::vector<uint8_t> bytes;
+  };
+  struct Case {
+    uint16_t key_length;
+    uint8_t pad;
+    int count;
+    int distinct;     // values drawn from this many, so that equal keys sit side by side
+    int pad_percent;  // share of keys that are all padding
+    bool with_recnos;
+    bool unique;
+  } cases[] = {
+      {1, ' ', 1, 1, 0, false, false},          {5, ' ', 3000, 100000, 5, false, false},
+      {5, ' ', 3000, 40, 10, true, false},      {8, 0, 5000, 1000000, 0, false, false},
+      {8, ' ', 70000, 1 << 30, 2, true, false}, {8, 0, 70000, 300, 0, false, true},
+      {3, 0, 200, 7, 30, true, true},           {6, ' ', 1000, 1000, 50, false, false},
+  };
+  std::mt19937 rng(12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "length " << c.key_length << " count " << c.count
+                                      << " distinct " << c.distinct);
+    cdx::KeyStore keys(c.key_length, c.with_recnos);
+    uint32_t recno = 0;
+    for (int i = 0; i < c.count; i++) {
+      recno += c.with_recnos ? 1 + rng() % 3 : 1;
+      uint8_t* key = keys.Append(recno);
+      const uint8_t pad = c.pad;
+      std::memset(key, pad, c.key_length);
+      if (static_cast<int>(rng() % 100) < c.pad_percent) continue;
+      uint32_t v = rng() % static_cast<uint32_t>(c.distinct);
+      // Digits, letters and pad bytes, with a tail of padding of varying length: a pad byte
+      // inside a key is shared with the next key only up to either key's own padding.
+      int used = 1 + static_cast<int>(v % c.key_length);
+      for (int b = 0; b < used; b++, v /= 7)
+        key[b] = v % 7 == 0 ? pad : static_cast<uint8_t>('0' + v % 7 * 9);
+    }
+    const uint8_t pad = c.pad;
+    Pages from_store, from_numbers;
+    uint32_t a = cdx::WriteTree(keys, cdx::SortKeys(keys, c.unique), pad, recno, 2048, from_store);
+    uint32_t b = cdx::WriteTree(cdx::SortShortKeys(keys, c.unique), c.key_length, pad, recno, 2048,
+                                from_numbers);
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(from_store.bytes.size(), from_numbers.bytes.size());
+    EXPECT_TRUE(from_store.bytes == from_numbers.bytes);
+  }
 }
 
 // --- Key encoding -----------------------------------------------------------------------
