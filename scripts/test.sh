@@ -3,10 +3,12 @@
 #   native   build/native   the Linux build, ctest
 #   windows  build/windows  the mingw-w64 build, ctest with each test under Wine
 #   asan     build/asan     the Linux build with AddressSanitizer + UBSan, ctest
+#   tsan     build/tsan     the Linux build with ThreadSanitizer (-O1 -g), ctest; the kill test
+#                           takes $CRASH_TRIALS (default here 20) trials instead of 60
 #   fuzz     build/fuzz     the whole-import fuzz target (fuzz/fuzz_import.cpp) for
 #                           $FUZZ_SECONDS (default 60) seconds from its seeds; longer runs of
 #                           every target: fuzz/run.sh
-# Usage: bash scripts/test.sh [native] [windows] [asan] [fuzz]      (no argument: all four)
+# Usage: bash scripts/test.sh [native] [windows] [asan] [tsan] [fuzz]    (no argument: all five)
 # Environment: JOBS (parallel jobs, default 2), CTEST_ARGS (extra ctest arguments, e.g. "-R Cdx"),
 #              WINEPREFIX (default $HOME/.wine-importador).
 # Ends with one line "Total: N passed, N failed" and exits non-zero if any part failed.
@@ -19,7 +21,7 @@ read -r -a EXTRA_CTEST <<<"${CTEST_ARGS:-}"
 bash "$ROOT/scripts/setup.sh" || { echo "test.sh: setup failed"; echo "Total: 0 passed, 1 failed"; exit 1; }
 
 phases=("$@")
-((${#phases[@]})) || phases=(native windows asan fuzz)
+((${#phases[@]})) || phases=(native windows asan tsan fuzz)
 
 total_passed=0
 total_failed=0
@@ -124,6 +126,7 @@ export WINEPREFIX=${WINEPREFIX:-${HOME:-/root}/.wine-importador}
 export WINEDEBUG=${WINEDEBUG:--all}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 status=0
 for phase in "${phases[@]}"; do
@@ -135,10 +138,15 @@ for phase in "${phases[@]}"; do
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" || status=1 ;;
     asan)
       run_phase asan "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DIMPORTADOR_SANITIZE=ON || status=1 ;;
+    tsan)
+      # Every program runs several times slower under ThreadSanitizer: the kill test, which
+      # imports once per trial, takes fewer trials (still enough to see both outcomes).
+      CRASH_TRIALS=${CRASH_TRIALS:-20} run_phase tsan "$ROOT/build/tsan" \
+        -DCMAKE_BUILD_TYPE=Debug -DIMPORTADOR_TSAN=ON || status=1 ;;
     fuzz)
       run_fuzz || status=1 ;;
     *)
-      echo "test.sh: unknown part '$phase' (native, windows, asan, fuzz)"; status=1 ;;
+      echo "test.sh: unknown part '$phase' (native, windows, asan, tsan, fuzz)"; status=1 ;;
   esac
 done
 

@@ -47,6 +47,10 @@ class CdxIndex {
   virtual std::unique_ptr<CdxBuilder> NewBuilder() const = 0;
 };
 
+// Not thread-safe: one thread at a time. The record writer's thread calls Add while a
+// replacement loads, and the committing thread calls WriteTo after RecordWriter::Finish has
+// joined it (the join orders the two). WriteTo runs threads of its own and joins them before
+// it returns or throws.
 class CdxBuilder {
  public:
   virtual ~CdxBuilder() = default;

@@ -50,6 +50,7 @@ class ChunkWriter : public PageSink {
   void Flush() {
     if (used_ == 0) return;
     out_.WriteAt(written_, buffer_.data(), used_);
+    out_.StartWriteBack(written_, used_);  // the closing sync then finds little to do
     written_ += used_;
     used_ = 0;
   }
@@ -96,8 +97,10 @@ struct TagData {
         maker(s.key, s.key_type, s.integer_form, s.key_length),
         keys(s.key_length, s.condition != nullptr) {}
 
-  const TagDef& def;
-  KeyMaker maker;
+  const TagDef& def;  // never changes: any thread may read it
+  KeyMaker maker;     // const after construction
+  // Only the thread that calls Add touches this until WriteTo; within WriteTo, only the
+  // builder thread that took the tag, until it releases the keys and sets the tag's promise.
   KeyStore keys;
 };
 
@@ -134,11 +137,12 @@ class Builder : public CdxBuilder {
   // REQUIRES: the calling thread owns `t` (see WriteTo).
   static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records);
 
+  // Set by the constructor, read-only after it.
   HeaderBytes file_header_;
   std::vector<TagDef> defs_;
   std::string table_name_;
-  std::vector<TagData> tags_;
-  uint32_t records_ = 0;
+  std::vector<TagData> tags_;  // the vector itself never changes; see TagData for its keys
+  uint32_t records_ = 0;       // written by Add only; read-only during WriteTo
 };
 
 std::vector<uint8_t> Builder::ListPages(const std::vector<uint32_t>& header_offsets,
@@ -199,6 +203,9 @@ std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records)
   return {std::move(sink), pages};
 }
 
+// Threads: this one (the caller's) and two builder threads it starts and joins before it
+// returns or throws. The builders only read `records_` and the tags' definitions, and each
+// works on the keys of the tags it takes; this thread alone touches `out` and the writer.
 uint64_t Builder::WriteTo(File& out) {
   const uint32_t max_offset = MaxHeaderOffset();
   std::vector<uint32_t> header_offsets(tags_.size(), 0);

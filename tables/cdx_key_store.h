@@ -11,6 +11,8 @@
 namespace importador {
 namespace cdx {
 
+// Not thread-safe: Append on one thread at a time; any number of threads may read keys that
+// nobody is appending to (the index builders sort a tag's keys on threads of their own).
 class KeyStore {
  public:
   // With `explicit_recnos` every key carries its record number; otherwise key i belongs to

@@ -24,6 +24,8 @@ struct ShortKey {
   uint64_t value() const { return uint64_t{hi} << 32 | lo; }
 };
 
+// Both sorts only read `keys`, and run on whatever thread builds the tag.
+
 // Positions in `keys` in index order. Keys are stored in record order, so equal keys keep
 // their positions' order. With `unique`, only the first position of each key value remains.
 std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique);

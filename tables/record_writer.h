@@ -18,46 +18,62 @@
 
 namespace importador {
 
+// Threads: the caller (one thread: the one that constructs it and calls Add, Finish and the
+// destructor) and the writer thread, started by the constructor and joined by Finish or the
+// destructor. A full buffer is owned by the caller while it fills, by the queue (mu_) once
+// Submit() hands it over, and by the writer thread from the moment Run() takes it out until
+// it goes back to spare_. The file and the index builder belong to the writer thread from the
+// constructor until the join, then to the caller again.
 class RecordWriter {
  public:
-  // Records go to `file` from `offset` on, numbered from 1; `index` may be null.
+  // Records go to `file` from `offset` on, numbered from 1; `index` may be null. Neither may
+  // be used by anybody else until Finish() returns or the writer is destroyed.
   RecordWriter(File* file, uint64_t offset, uint32_t record_length, CdxBuilder* index);
   ~RecordWriter();  // stops without finishing: the caller discards what was written
 
   // Adds one record. Rethrows a failure of the background work.
+  // Only the caller's thread calls this.
   void Add(const char* record) {
     buffer_.append(record, record_length_);
     if (buffer_.size() >= kBufferBytes) Submit();
   }
   // Writes what is left and waits for the background work; rethrows its failure.
-  // Returns the offset just past the last record.
+  // Returns the offset just past the last record. Only the caller's thread calls this; when
+  // it returns, the writer thread has ended and `file` and `index` are the caller's again.
   uint64_t Finish();
 
  private:
   static constexpr size_t kBufferBytes = 1 << 20;
   static constexpr size_t kMaxWaiting = 2;
 
+  // Hands buffer_ to the queue, waiting while kMaxWaiting buffers are queued.
+  // REQUIRES: mu_ not held; called on the caller's thread.
   void Submit();
+  // The writer thread's loop: takes queued buffers and writes them until closing_.
   void Run();
+  // Tells the writer thread to end and joins it.
+  // REQUIRES: mu_ not held; called on the caller's thread.
   void Stop();
 
-  File* file_;
+  File* const file_;          // Only the writer thread touches this after the constructor.
   const uint32_t record_length_;
-  CdxBuilder* index_;
+  CdxBuilder* const index_;   // Only the writer thread touches this after the constructor.
   // The caller's buffer, being filled, on a cache line of its own: the two threads write
-  // their own state on every record.
+  // their own state on every record. Only the caller's thread touches this.
   alignas(64) std::string buffer_;
 
   std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::string> waiting_;  // full buffers, oldest first
-  std::vector<std::string> spare_;   // written buffers, for reuse
-  bool closing_ = false;
-  bool busy_ = false;
-  std::exception_ptr error_;
-  std::thread worker_;
-  alignas(64) uint64_t offset_;  // the worker's: where the next buffer goes
-  uint32_t next_recno_ = 1;
+  std::condition_variable cv_;        // notified whenever a member guarded by mu_ changes
+  std::deque<std::string> waiting_;   // Guarded by mu_. Full buffers, oldest first.
+  std::vector<std::string> spare_;    // Guarded by mu_. Written buffers, for reuse.
+  bool closing_ = false;              // Guarded by mu_.
+  bool busy_ = false;                 // Guarded by mu_. The writer thread holds a buffer.
+  std::exception_ptr error_;          // Guarded by mu_. The writer thread's failure.
+  std::thread worker_;                // Only the caller's thread touches this.
+  // Where the next buffer goes. Only the writer thread touches this after the constructor,
+  // until Stop() joins it; Finish() reads it after the join.
+  alignas(64) uint64_t offset_;
+  uint32_t next_recno_ = 1;           // Only the writer thread touches this.
 };
 
 }  // namespace importador

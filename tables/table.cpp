@@ -185,7 +185,9 @@ struct Replacement {
   std::string record_path;
   std::unique_ptr<File> record;  // the record of the generation, once written
   std::string saved_header;   // the table's header before: autoincrement counters come back
-  std::unique_ptr<RecordWriter> writer;  // last: it goes first, while dbf and index live
+  // Last: it goes first, while dbf and index live. While it runs, its thread owns `dbf`
+  // and `index` (record_writer.h); the table's thread must leave both alone until Finish().
+  std::unique_ptr<RecordWriter> writer;
 };
 
 struct Table::Impl {
@@ -451,6 +453,7 @@ void Table::CommitReplace(bool keep_open) {
   Replacement& r = *impl_->replacement;
   std::vector<SwapPair> pairs;
   try {
+    // Joins the writer thread: the .dbf and the index builder are this thread's again.
     uint64_t end = r.writer->Finish();
     r.writer.reset();
     const char eof = 0x1A;
@@ -459,7 +462,10 @@ void Table::CommitReplace(bool keep_open) {
     PutU32(&header[4], impl_->count);
     StampDate(settings_, &header);
     r.dbf->WriteAt(0, header.data(), header.size());
-    // The records go to disk while the index is built.
+    // The records go to disk while the index is built. From here until dbf_synced.get()
+    // the new .dbf belongs to the sync thread: nothing on this thread touches r.dbf. If the
+    // index fails, the future's destructor waits for the sync before the rollback closes the
+    // file.
     auto dbf_synced = std::async(std::launch::async, [&r] { r.dbf->Sync(); });
     if (r.memo) {
       r.memo->WriteHeader();

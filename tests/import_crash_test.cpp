@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -120,6 +121,14 @@ struct Trial {
   }
 };
 
+// Trials of the kill test: 60, or CRASH_TRIALS for builds that run every import several
+// times slower (the ThreadSanitizer phase of scripts/test.sh).
+int KillTrials() {
+  const char* text = std::getenv("CRASH_TRIALS");
+  int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : 60;
+}
+
 TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
   Trial t;
   ASSERT_NO_FATAL_FAILURE(t.LoadWhole());
@@ -129,7 +138,8 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
 
   std::mt19937 random(20261212);
   int old_seen = 0, new_seen = 0, recovered = 0;
-  for (int trial = 0; trial < 60; ++trial) {
+  const int trials = KillTrials();
+  for (int trial = 0; trial < trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     t.Prepare();
     auto delay = t.full * std::uniform_real_distribution<double>(0.0, 1.2)(random);
@@ -158,8 +168,8 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
     new_seen += now == after;
     recovered += journal;
   }
-  std::printf("killed 60 times: %d left as before, %d fully loaded, %d swaps finished on open\n",
-              old_seen, new_seen, recovered);
+  std::printf("killed %d times: %d left as before, %d fully loaded, %d swaps finished on open\n",
+              trials, old_seen, new_seen, recovered);
   // Both outcomes over the trials: the kills did land before and after the swap's decision.
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
