@@ -12,6 +12,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -458,13 +459,14 @@ TEST_F(SwapTest, SecondProgramAtEveryStepFindsTheTableTaken) {
 }
 
 // Loads in a child process that ends abruptly at the k-th changing file call; true when the
-// child got that far.
+// child got that far. It kills itself, as a crash or a power cut would end it: nothing of
+// the process runs after, not even a sanitizer's checks at exit of threads left running.
 bool LoadKilledAtCall(SwapTest* test, int k, const std::function<std::string()>& load) {
   pid_t pid = fork();
   if (pid == 0) {
     std::atomic<int> n{0};
     SetFileFaultHook([&](FileOp op, const std::string&) {
-      if (op != FileOp::kWrite && ++n == k) _exit(99);
+      if (op != FileOp::kWrite && ++n == k) raise(SIGKILL);
       return false;
     });
     load();
@@ -473,7 +475,7 @@ bool LoadKilledAtCall(SwapTest* test, int k, const std::function<std::string()>&
   int status = 0;
   waitpid(pid, &status, 0);
   (void)test;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 99;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 TEST_F(SwapTest, KilledAtEveryStepThenOpenedGivesOldOrNew) {
