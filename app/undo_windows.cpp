@@ -7,7 +7,7 @@
 #include "app/Principal.h"
 #include "app/messages.h"
 #include "app/undo_choice.h"
-#include "kit/wide_windows.h"
+#include "platform/wide_windows.h"
 #include "tables/table.h"
 
 namespace importador {

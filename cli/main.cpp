@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "cli/batch_ui.h"
+#include "cli/console.h"
 #include "cli/options.h"
 #include "cli/show_table.h"
 #include "cli/undo_table.h"
-#include "import/console.h"
+#include "import/data_dir.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
-#include "import/regional.h"
 #include "import/verify.h"
-#include "tables/file.h"
+#include "platform/file.h"
+#include "platform/regional.h"
 
 namespace importador {
 namespace {

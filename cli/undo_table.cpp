@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "tables/file.h"
+#include "platform/file.h"
 #include "tables/generation.h"
 #include "tables/table.h"
 
@@ -11,7 +11,9 @@ namespace importador {
 
 namespace {
 
-std::string Records(uint32_t n) { return std::to_string(n) + (n == 1 ? " registro" : " registros"); }
+std::string Records(uint32_t n) {
+  return std::to_string(n) + (n == 1 ? " registro" : " registros");
+}
 
 }  // namespace
 
@@ -44,11 +46,12 @@ std::string DescribeUndo(const std::string& dbf_path) {
   UndoStatus s = InspectUndo(dbf_path);
   std::string full = AbsolutePath(dbf_path);
   if (!s.available) return full + ": nenhuma importação anterior para desfazer";
-  std::string text = full + ": a importação de " + s.when + " pode ser desfeita com --desfazer: " +
-                     "a tabela voltaria a ter " + Records(s.records_before) + " (hoje tem " +
-                     Records(s.records_now) + ")";
+  std::string text = full + ": a importação de " + s.when +
+                     " pode ser desfeita com --desfazer: " + "a tabela voltaria a ter " +
+                     Records(s.records_before) + " (hoje tem " + Records(s.records_now) + ")";
   if (s.only_changed_since) return text + ", mas só com --forcar: " + s.refusal;
-  if (!s.refusal.empty()) return full + ": a importação de " + s.when + " não pode ser desfeita: " + s.refusal;
+  if (!s.refusal.empty())
+    return full + ": a importação de " + s.when + " não pode ser desfeita: " + s.refusal;
   return text;
 }
 

@@ -9,7 +9,7 @@
 #include "import/import_error.h"
 #include "import/line_failure.h"
 #include "import/record_filler.h"
-#include "tables/file.h"
+#include "platform/file.h"
 #include "tables/generation.h"
 
 namespace importador {
@@ -110,7 +110,6 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   if (progress) progress({reader->bytes_done(), reader->size(), reader->line_number(), true});
   return loaded;
 }
-
 
 }  // namespace
 

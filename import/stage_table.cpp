@@ -1,6 +1,6 @@
 #include "import/stage_table.h"
 
-#include "tables/file.h"
+#include "platform/file.h"
 
 namespace importador {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
 
 namespace importador {
 
@@ -39,7 +39,8 @@ uint32_t RecordCountOf(const std::string& dbf_path) {
 std::string GenerationRecord::Format() const {
   std::string text = std::string(kMagic) + "\n" + when + "\n";
   for (size_t i = 0; i < names.size(); ++i)
-    text += names[i] + "\t" + FormatFingerprint(current[i]) + "\t" + FormatFingerprint(previous[i]) + "\n";
+    text += names[i] + "\t" + FormatFingerprint(current[i]) + "\t" +
+            FormatFingerprint(previous[i]) + "\n";
   return text + kEnd + "\n";
 }
 
@@ -65,7 +66,9 @@ bool GenerationRecord::Parse(const std::string& text) {
   return false;
 }
 
-std::string GenerationRecordOf(const std::string& dbf_path) { return dbf_path + ".desfazer"; }
+std::string GenerationRecordOf(const std::string& dbf_path) {
+  return dbf_path + ".desfazer";
+}
 
 UndoStatus InspectUndo(const std::string& dbf_path,
                        const std::vector<std::pair<std::string, FileFingerprint>>& current) {
@@ -92,9 +95,9 @@ UndoStatus InspectUndo(const std::string& dbf_path,
   for (size_t i = 0; i < record.names.size(); ++i) {
     std::string kept = dir + record.names[i] + kPreviousSuffix;
     if (!(FingerprintOf(kept) == record.previous[i])) {
-      s.refusal = "The kept earlier contents of " + full + " do not belong together: " +
-                  AbsolutePath(kept) + " was changed after the import of " + record.when +
-                  ". Nothing was changed.";
+      s.refusal = "The kept earlier contents of " + full +
+                  " do not belong together: " + AbsolutePath(kept) +
+                  " was changed after the import of " + record.when + ". Nothing was changed.";
       return s;
     }
   }

@@ -11,12 +11,12 @@
 #include <ctime>
 #include <future>
 
-#include "tables/cdx.h"
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
+#include "tables/cdx/cdx.h"
+#include "tables/dbf/memo_file.h"
 #include "tables/file_swap.h"
 #include "tables/generation.h"
-#include "tables/memo_file.h"
 #include "tables/record_writer.h"
 #include "tables/staged_files.h"
 
@@ -141,8 +141,8 @@ std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& 
     if (st.code == FileStatus::kNotFound)
       throw TableError("Unable to open table: " + full + " (" + what + " " +
                        AbsolutePath(companion) + " does not exist)");
-    throw TableError("Unable to open table: " + full + " (" + what + " " +
-                     AbsolutePath(companion) + ": " + OpenFailureReason(companion, st) + ")");
+    throw TableError("Unable to open table: " + full + " (" + what + " " + AbsolutePath(companion) +
+                     ": " + OpenFailureReason(companion, st) + ")");
   }
   return f;
 }
@@ -184,7 +184,7 @@ struct Replacement {
   std::unique_ptr<File> cdx;  // the new index file, once written
   std::string record_path;
   std::unique_ptr<File> record;  // the record of the generation, once written
-  std::string saved_header;   // the table's header before: autoincrement counters come back
+  std::string saved_header;      // the table's header before: autoincrement counters come back
   std::unique_ptr<RecordWriter> writer;  // last: it goes first, while dbf and index live
 };
 
@@ -430,8 +430,7 @@ void Table::RollbackReplace() {
   r.memo.reset();
   r.cdx.reset();
   r.record.reset();
-  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path, r.record_path})
-    RemoveStaged(p);
+  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path, r.record_path}) RemoveStaged(p);
   // Back to the contents on disk, which the replacement never touched.
   Impl& t = *impl_;
   t.header = r.saved_header;

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/dbf_header.h"
-#include "tables/field_text.h"
+#include "tables/dbf/field_text.h"
+#include "tables/dbf/header.h"
 #include "tables/generation.h"
 
 namespace importador {

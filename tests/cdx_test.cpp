@@ -1,7 +1,7 @@
 // The structural index: tags of files written by another engine read back as their JSON
 // says; indexes rebuilt in bulk keep that order, pass the checker and match the reference
 // nodes; indexes that cannot be kept exactly right are refused without a byte written.
-#include "tables/cdx.h"
+#include "tables/cdx/cdx.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@
 #include <random>
 #include <set>
 
-#include "tables/cdx_format.h"
-#include "tables/cdx_keys.h"
-#include "tables/cdx_leaf.h"
-#include "tables/dbf_header.h"
-#include "tables/error.h"
-#include "tables/expr.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
+#include "tables/cdx/format.h"
+#include "tables/cdx/keys.h"
+#include "tables/cdx/leaf.h"
+#include "tables/dbf/header.h"
+#include "tables/expr/expr.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/test_files.h"
 

@@ -11,8 +11,8 @@
 
 #include "import/import_error.h"
 #include "import/verify.h"
-#include "tables/cdx.h"
-#include "tables/file.h"
+#include "platform/file.h"
+#include "tables/cdx/cdx.h"
 #include "tables/table_reader.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/table_expect.h"
@@ -133,8 +133,8 @@ TEST_F(ImportRunTest, EmployeeImportWritesTheReferenceFilesByteForByte) {
   settings_.engine.today = 20261212;
   fs::path fixture = testing::FixtureDir() / "employee-bytes";
   LoadStage(Stages()[0],
-            Export("funcionarios.txt", testing::ReadFile(fixture / "funcionarios.txt")),
-            settings_, nullptr);
+            Export("funcionarios.txt", testing::ReadFile(fixture / "funcionarios.txt")), settings_,
+            nullptr);
 
   for (const char* ext : {"dbf", "fpt", "cdx"}) {
     std::string got = testing::ReadFile(root() / (std::string("export/funciona.") + ext));

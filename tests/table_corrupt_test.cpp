@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
 #include "tests/support/table_expect.h"

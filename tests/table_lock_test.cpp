@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
 #include "tables/table.h"
 #include "tests/support/test_files.h"
 
