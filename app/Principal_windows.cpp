@@ -140,7 +140,7 @@ void TfrmPrincipal::Create(int show_command) {
 
 void TfrmPrincipal::FormCreate() {
   settings_.data_dir = DataDirFor(Narrow(ExecutablePath()));
-  settings_.engine.decimal_separator = RegionalDecimalSeparator();
+  settings_.tables.decimal_separator = RegionalDecimalSeparator();
 }
 
 void TfrmPrincipal::btn1Click() {

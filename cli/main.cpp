@@ -92,7 +92,7 @@ int Run(const std::vector<std::string>& args) {
       needs_data_dir = true;
   if (settings.data_dir.empty() && needs_data_dir)
     return UsageError("informe a pasta de dados com --dados (onde ficam secao.dbf e FUNCAO.dbf)");
-  settings.engine.decimal_separator =
+  settings.tables.decimal_separator =
       options.decimal_separator ? *options.decimal_separator : RegionalDecimalSeparator();
 
   if (options.verify) return Verify(options, settings);

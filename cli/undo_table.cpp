@@ -18,12 +18,10 @@ std::string Records(uint32_t n) {
 }  // namespace
 
 int UndoTable(const std::string& dbf_path, bool force) {
-  EngineSettings engine;
-  Table table("tabela", &engine, {});
+  Table table("tabela", {});
   table.TableName = dbf_path;
-  table.Exclusive = true;
   try {
-    table.Open();
+    table.Open({.Exclusive = true});
     if (!table.swap_note().empty()) std::fprintf(stderr, "Aviso: %s\n", table.swap_note().c_str());
     const std::string full = table.FullPath();
     UndoStatus before = table.UndoLastImport(force);

@@ -124,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   importador::ImportSettings settings;
   settings.data_dir = dir.string();
-  settings.engine.decimal_separator = (data[1] & 1) != 0 ? ',' : '.';
-  settings.engine.current_year = 2024;
+  settings.tables.decimal_separator = (data[1] & 1) != 0 ? ',' : '.';
+  static const importador::FixedClock clock({.year = 2024, .month = 6, .day = 1});
+  settings.tables.clock = &clock;
 
   std::string first_problem;
   uint64_t problems = importador::VerifyExportFile(

@@ -92,11 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parts.has_cdx) Write(dir / "t.cdx", parts.cdx);
 
   {
-    importador::Table table("fuzz", nullptr, {});
+    importador::Table table("fuzz", {});
     table.TableName = dbf;
-    table.Exclusive = true;
     try {
-      table.Open();
+      table.Open({.Exclusive = true});
       table.RecordCount();
       table.Close();
     } catch (const TableError&) {

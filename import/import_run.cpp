@@ -144,8 +144,9 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
   Position at;
   try {
     RefuseWorkFileAsExport(table, export_path);
-    table.Exclusive = true;
-    table.Open();
+    TableSettings exclusive = settings.tables;
+    exclusive.Exclusive = true;
+    table.Open(exclusive);
     report.note = table.swap_note();
     report.table_path = table.FullPath();
     table.StartReplace();

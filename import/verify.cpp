@@ -159,8 +159,9 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
     reader->KeepOnly(LineLength(*stage.layout));
     RefuseWorkFileAsExport(table, export_path);
     // Shared and never posted to: the table's files are only read.
-    table.Exclusive = false;
-    table.Open();
+    TableSettings shared = settings.tables;
+    shared.Exclusive = false;
+    table.Open(shared);
     CheckWritable(table);
     if (note && !table.swap_note().empty()) note(table.swap_note());
   } catch (const std::exception& e) {

@@ -118,11 +118,10 @@ TEST(TableCorrupt, OpenRefusesAndLeavesFilesAlone) {
     const auto before = Snapshot(dir.path());
     const std::string dbf = dir / (std::string(c.table) + ".dbf");
 
-    Table table("ibdTeste", nullptr, {});
+    Table table("ibdTeste", {});
     table.TableName = dbf;
-    table.Exclusive = true;
     try {
-      table.Open();
+      table.Open({.Exclusive = true});
       ADD_FAILURE() << "opened";
     } catch (const TableError& e) {
       std::string message = e.what();

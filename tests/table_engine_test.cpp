@@ -51,20 +51,31 @@ TEST(TablePath, DirectoryRules) {
             "Invalid DatabaseName value : NAOEXISTE");
 }
 
+// A table that keeps the settings it is to be opened with.
+class TestTable : public Table {
+ public:
+  TestTable(std::string name, TableSettings settings)
+      : Table(std::move(name), {}), settings_(settings) {}
+  void Open() { Table::Open(settings_); }
+
+ private:
+  TableSettings settings_;
+};
+
 class TableTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::CopyFixture("format", dir_.path()); }
 
-  std::unique_ptr<Table> Make(const std::string& file, bool exclusive = true) {
-    auto t = std::make_unique<Table>("ibdTeste", &settings_, std::vector<const Database*>{});
+  std::unique_ptr<TestTable> Make(const std::string& file, bool exclusive = true) {
+    TableSettings settings{.Exclusive = exclusive, .clock = &clock_};
+    auto t = std::make_unique<TestTable>("ibdTeste", settings);
     t->TableName = dir_ / file;
-    t->Exclusive = exclusive;
     return t;
   }
 
   std::string Full(const std::string& file) { return AbsolutePath(dir_ / file); }
 
-  EngineSettings settings_{'.', 2026};
+  FixedClock clock_{{.year = 2026, .month = 12, .day = 12}};
   ScratchDir dir_;
 };
 
@@ -92,10 +103,10 @@ TEST_F(TableTest, ExactMessages) {
        "Table must be opened in Exclusive mode to perform this operation"},
       {"unknown database",
        [&] {
-         Table t("ibdSecao", &settings_, {});
+         Table t("ibdSecao", {});
          t.TableName = "secao.dbf";
          t.DatabaseName = "NAOEXISTE";
-         t.Open();
+         t.Open({.clock = &clock_});
        },
        "Invalid DatabaseName value : NAOEXISTE"},
       {"unknown field",
@@ -269,28 +280,19 @@ TEST_P(RefillTest, IndependentReadersAgree) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, RefillTest,
                          ::testing::Values("dbase3", "fox2memo", "vfp", "big"));
 
-TEST_F(TableTest, InPlacePostsLeaveAValidTableAfterEach) {
+// Records are written only as new contents of the whole table: a Post outside a replacement
+// is refused and the table's files stay as they were.
+TEST_F(TableTest, PostOutsideAReplacementIsRefusedAndWritesNothing) {
+  const std::string before = testing::ReadFile(dir_ / "dbase3.dbf");
   auto t = Make("dbase3.dbf");
   t->Open();
-  t->Zap();
-  for (int i = 1; i <= 3; ++i) {
-    t->Append();
-    t->FieldByName("CODIGO").AsString("C" + std::to_string(i));
-    t->FieldByName("VALOR").AsString(std::to_string(i) + ".5");
-    t->Post();
-#ifdef _WIN32
-    // Exclusive use bars every other reader on Windows: there is nobody to see the file.
-    continue;
-#endif
-    // Read as a program that ignores our lock would: the raw bytes.
-    std::string bytes = testing::ReadFile(dir_ / "dbase3.dbf");
-    uint16_t hl = static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);
-    uint16_t rl = static_cast<uint8_t>(bytes[10]) | (static_cast<uint8_t>(bytes[11]) << 8);
-    EXPECT_EQ(static_cast<uint8_t>(bytes[4]), i);
-    ASSERT_EQ(bytes.size(), hl + i * rl + 1u);
-    EXPECT_EQ(bytes.back(), '\x1A');
-    EXPECT_EQ(bytes.substr(hl + (i - 1) * rl + 1, 4), "C" + std::to_string(i) + "  ");
-  }
+  t->Append();
+  t->FieldByName("CODIGO").AsString("C1");
+  EXPECT_EQ(MessageOf([&] { t->Post(); }), "No replacement in progress");
+  std::string record = t->EmptyRecord();
+  EXPECT_EQ(MessageOf([&] { t->PostRecord(record.data()); }), "No replacement in progress");
+  t->Close();
+  EXPECT_EQ(testing::ReadFile(dir_ / "dbase3.dbf"), before);
 }
 
 TEST_F(TableTest, RollbackLeavesEveryFileAsItWas) {

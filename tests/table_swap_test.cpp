@@ -50,7 +50,7 @@ class SwapTest : public ::testing::Test {
     testing::WriteFile(export_path(),
                        testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt"));
     settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.engine.decimal_separator = ',';
+    settings_.tables.decimal_separator = ',';
     old_ = TableBytes();
   }
 
@@ -98,23 +98,19 @@ class SwapTest : public ::testing::Test {
 
   // Opens the table for exclusive use, as the next import does; returns what it found.
   std::string OpenExclusive() {
-    EngineSettings engine;
-    Table table("ibdFunciona", &engine, {});
+    Table table("ibdFunciona", {});
     table.TableName = dbf().string();
-    table.Exclusive = true;
-    table.Open();
+    table.Open({.Exclusive = true});
     table.Close();
     return table.swap_note();
   }
 
   // Undoes the last import of funciona.dbf; the refusal's message, or "" when done.
   std::string Undo(bool force) {
-    EngineSettings engine;
-    Table table("ibdFunciona", &engine, {});
+    Table table("ibdFunciona", {});
     table.TableName = dbf().string();
-    table.Exclusive = true;
     try {
-      table.Open();
+      table.Open({.Exclusive = true});
       table.UndoLastImport(force);
       return "";
     } catch (const TableError& e) {

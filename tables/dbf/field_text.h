@@ -23,7 +23,7 @@ inline void PutPadded(std::string_view bytes, uint32_t width, char* dest) {
 
 struct ConversionSettings {
   char decimal_separator = '.';  // from the regional settings
-  int current_year = 2026;       // the clock's year: two-number dates and the 2000 epoch rule
+  int current_year = 0;  // the clock's year (the table sets it): two-number dates, 2000 rule
 };
 
 enum class StoreResult {
