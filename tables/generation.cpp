@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "kit/coding.h"
 #include "kit/error.h"
 #include "platform/file.h"
 
@@ -31,7 +32,7 @@ uint32_t RecordCountOf(const std::string& dbf_path) {
   auto f = File::Open(dbf_path, File::Mode::kPeek, &st);
   unsigned char b[8] = {};
   if (!f || f->ReadAt(0, b, sizeof b) < sizeof b) return 0;
-  return b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
+  return GetU32(b + 4);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <future>
 
+#include "kit/coding.h"
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
@@ -30,10 +31,6 @@ constexpr size_t kWriteBuffer = 1 << 20;
 // Suffixes of the files of a replacement and of its swap journal.
 constexpr char kStagedSuffix[] = ".novo";
 constexpr char kJournalSuffix[] = ".troca";
-
-void PutU32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
 
 std::string TimeText(const LocalTime& t) {
   char buf[64];
@@ -160,7 +157,7 @@ struct Replacement {
 };
 
 struct Table::Impl {
-  std::string path;  // the .dbf as resolved
+  std::string path;        // the .dbf as resolved
   TableSettings settings;  // as given to Open
   bool exclusive = false;
   TableSchema schema;
@@ -404,8 +401,7 @@ void Table::RollbackReplace() {
   t.header = r.saved_header;
   for (size_t i = 0; i < t.schema.fields.size(); ++i) {
     const unsigned char* d = reinterpret_cast<const unsigned char*>(&t.header[32 + 32 * i + 19]);
-    if (t.schema.fields[i].is_autoincrement())
-      t.schema.fields[i].autoinc_next = d[0] | (d[1] << 8) | (d[2] << 16) | (uint32_t(d[3]) << 24);
+    if (t.schema.fields[i].is_autoincrement()) t.schema.fields[i].autoinc_next = GetU32(d);
   }
   t.replacement.reset();
   t.count = t.schema.record_count;

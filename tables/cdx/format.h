@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/coding.h"
+
 namespace importador {
 namespace cdx {
 
@@ -52,26 +54,6 @@ constexpr size_t kHdrKeyOffset = 508;
 constexpr size_t kHdrKeyLengthInPool = 510;
 constexpr size_t kHdrPool = 512;
 constexpr size_t kHdrPoolSize = 512;
-
-inline uint16_t GetU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-inline uint32_t GetU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-inline uint32_t GetU32BE(const uint8_t* p) {
-  return uint32_t{p[3]} | uint32_t{p[2]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[0]} << 24;
-}
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void PutU32BE(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
 
 // The fields of a header this engine uses. The header bytes themselves are kept as read so
 // that a rewrite changes nothing else.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "kit/ascii.h"
 #include "kit/error.h"
 #include "platform/codepage.h"
 #include "tables/dbf/field_text_date.h"
@@ -40,9 +41,7 @@ constexpr int32_t kSmallIntMax = 32767;
 bool IsBeginningOf(std::string_view text, std::string_view word) {
   if (text.size() > word.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
+    if (AsciiLower(text[i]) != word[i]) return false;
   }
   return true;
 }

@@ -2,19 +2,13 @@
 
 #include <cstring>
 
+#include "kit/ascii.h"
+#include "kit/coding.h"
 #include "kit/error.h"
 
 namespace importador {
 
 namespace {
-
-uint16_t U16(const unsigned char* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t U32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 [[noreturn]] void Invalid(const std::string& path, const std::string& reason) {
   throw TableError("Unable to open table: " + path + " (" + reason + ")");
@@ -41,13 +35,7 @@ int TableSchema::FindField(std::string_view name) const {
   for (size_t i = 0; i < fields.size(); ++i) {
     const std::string& f = fields[i].name;
     if (f.size() != name.size() || fields[i].is_system()) continue;
-    bool same = true;
-    for (size_t k = 0; k < f.size() && same; ++k) {
-      unsigned char a = static_cast<unsigned char>(f[k]), b = static_cast<unsigned char>(name[k]);
-      if (a >= 'a' && a <= 'z') a -= 32;
-      if (b >= 'a' && b <= 'z') b -= 32;
-      same = a == b;
-    }
+    bool same = EqualsIgnoringAsciiCase(f, name);
     if (same) return static_cast<int>(i);
   }
   return -1;
@@ -59,9 +47,9 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
   TableSchema s;
   s.version = h[0];
   if (!KnownVersion(s.version)) Invalid(path, "not a table file: unknown version byte");
-  s.record_count = U32(h + 4);
-  s.header_length = U16(h + 8);
-  s.record_length = U16(h + 10);
+  s.record_count = GetU32(h + 4);
+  s.header_length = GetU16(h + 8);
+  s.record_length = GetU16(h + 10);
   s.flags = h[28];
   s.code_page = h[29];
   if (s.header_length < 32 + 32 + 1) Invalid(path, "header length too small");
@@ -97,9 +85,9 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
     if (f.length == 0) Invalid(path, "field " + f.name + " has no width");
     if (s.is_vfp()) {
       f.flags = d[18];
-      f.autoinc_next = U32(d + 19);
+      f.autoinc_next = GetU32(d + 19);
       f.autoinc_step = d[23];
-      if (U32(d + 12) != offset) Invalid(path, "field " + f.name + " at a wrong place");
+      if (GetU32(d + 12) != offset) Invalid(path, "field " + f.name + " at a wrong place");
     }
     if ((f.type == 'N' || f.type == 'F') && f.decimals >= f.length && f.decimals > 0)
       Invalid(path, "bad width of field " + f.name);

@@ -1,22 +1,11 @@
 #include "tables/dbf/memo_file.h"
 
+#include "kit/coding.h"
 #include "kit/error.h"
 
 namespace importador {
 
 namespace {
-
-uint32_t BigEndian32(const unsigned char* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-         (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-void PutBigEndian32(unsigned char* p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
-}
 
 constexpr uint32_t kHeaderSize = 512;
 
@@ -36,13 +25,12 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool fpt) : file_(std::move(file)
   if (file_->ReadAt(0, h, sizeof h) < sizeof h)
     throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()));
   if (fpt_) {
-    next_free_ = BigEndian32(h);
-    block_size_ = (static_cast<uint32_t>(h[6]) << 8) | h[7];
+    next_free_ = GetU32BE(h);
+    block_size_ = GetU16BE(h + 6);
     if (block_size_ == 0 || block_size_ > 65535 || next_free_ < FirstDataBlock(block_size_))
       throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()));
   } else {
-    next_free_ = static_cast<uint32_t>(h[0]) | (static_cast<uint32_t>(h[1]) << 8) |
-                 (static_cast<uint32_t>(h[2]) << 16) | (static_cast<uint32_t>(h[3]) << 24);
+    next_free_ = GetU32(h);
     block_size_ = 512;
     if (next_free_ == 0) throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()));
   }
@@ -60,9 +48,8 @@ std::string MemoFile::EmptyHeader() const {
   std::string h(kHeaderSize, '\0');
   auto* p = reinterpret_cast<unsigned char*>(h.data());
   if (fpt_) {
-    PutBigEndian32(p, FirstDataBlock(block_size_));
-    p[6] = static_cast<unsigned char>(block_size_ >> 8);
-    p[7] = static_cast<unsigned char>(block_size_);
+    PutU32BE(p, FirstDataBlock(block_size_));
+    PutU16BE(p + 6, static_cast<uint16_t>(block_size_));
   } else {
     p[0] = 1;
   }
@@ -83,7 +70,7 @@ std::string MemoFile::Read(uint32_t block) {
     unsigned char h[8];
     if (file_->ReadAt(at, h, 8) < 8)
       throw TableError("Memo block out of the file: " + file_->path());
-    uint32_t n = BigEndian32(h + 4);
+    uint32_t n = GetU32BE(h + 4);
     if (at + 8 + n > file_->Size())
       throw TableError("Memo block out of the file: " + file_->path());
     std::string text(n, '\0');
@@ -110,8 +97,8 @@ uint32_t MemoFile::Append(std::string_view text) {
   if (fpt_) {
     item.assign(8, '\0');
     auto* p = reinterpret_cast<unsigned char*>(item.data());
-    PutBigEndian32(p, 1);  // text
-    PutBigEndian32(p + 4, static_cast<uint32_t>(text.size()));
+    PutU32BE(p, 1);  // text
+    PutU32BE(p + 4, static_cast<uint32_t>(text.size()));
     item.append(text);
   } else {
     item.assign(text);
@@ -128,7 +115,7 @@ uint32_t MemoFile::Append(std::string_view text) {
 void MemoFile::WriteHeader() {
   unsigned char p[4];
   if (fpt_) {
-    PutBigEndian32(p, next_free_);
+    PutU32BE(p, next_free_);
   } else {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(next_free_ >> (8 * i));
   }

@@ -5,19 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "kit/coding.h"
 #include "tables/expr/calendar.h"
 #include "tables/expr/number.h"
 
 namespace importador {
 
 namespace {
-
-// The binary fields are little-endian whatever the machine.
-uint64_t LoadLe(const char* p, int size) {
-  uint64_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
 
 class CharField : public Node {
  public:
@@ -56,7 +50,7 @@ class IntegerField : public Node {
   explicit IntegerField(uint32_t offset) : Node(ExprType::kNumeric, false), offset_(offset) {}
 
   double Num(const char* rec) const override {
-    return static_cast<int32_t>(static_cast<uint32_t>(LoadLe(rec + offset_, 4)));
+    return static_cast<int32_t>(static_cast<uint32_t>(GetUintLE(rec + offset_, 4)));
   }
 
  private:
@@ -68,7 +62,7 @@ class CurrencyField : public Node {
   explicit CurrencyField(uint32_t offset) : Node(ExprType::kNumeric, false), offset_(offset) {}
 
   double Num(const char* rec) const override {
-    return static_cast<double>(static_cast<int64_t>(LoadLe(rec + offset_, 8))) / 10000.0;
+    return static_cast<double>(static_cast<int64_t>(GetUintLE(rec + offset_, 8))) / 10000.0;
   }
 
  private:
@@ -80,7 +74,7 @@ class DoubleField : public Node {
   explicit DoubleField(uint32_t offset) : Node(ExprType::kNumeric, false), offset_(offset) {}
 
   double Num(const char* rec) const override {
-    return std::bit_cast<double>(LoadLe(rec + offset_, 8));
+    return std::bit_cast<double>(GetUintLE(rec + offset_, 8));
   }
 
  private:
@@ -116,9 +110,9 @@ class DateTimeField : public Node {
 
   double Num(const char* rec) const override {
     const char* p = rec + offset_;
-    int32_t day = static_cast<int32_t>(static_cast<uint32_t>(LoadLe(p, 4)));
+    int32_t day = static_cast<int32_t>(static_cast<uint32_t>(GetUintLE(p, 4)));
     if (day <= 0 || std::memcmp(p, "        ", 8) == 0) return 0;
-    int32_t ms = static_cast<int32_t>(static_cast<uint32_t>(LoadLe(p + 4, 4)));
+    int32_t ms = static_cast<int32_t>(static_cast<uint32_t>(GetUintLE(p + 4, 4)));
     return day + ms / 86400000.0;
   }
 

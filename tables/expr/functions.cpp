@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "kit/ascii.h"
 #include "tables/expr/calendar.h"
 #include "tables/expr/fields.h"
 #include "tables/expr/number.h"
@@ -318,10 +319,7 @@ const Function* Find(const std::string& upper) {
 }  // namespace
 
 NodePtr MakeCall(std::string_view name, std::vector<NodePtr> args) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  const std::string upper = AsciiUppered(name);
   const Function* f = Find(upper);
   if (f == nullptr) throw ExprError("function " + upper);
   int count = static_cast<int>(args.size());

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "kit/ascii.h"
 #include "tables/expr/calendar.h"
 #include "tables/expr/expr.h"
 #include "tables/expr/number.h"
@@ -16,18 +17,6 @@ bool IsDigit(char c) {
 bool IsAlpha(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
 std::string Shown(char c) {
   if (c > ' ' && c < 0x7F) return std::string(1, c);
   char hex[8];
@@ -160,7 +149,7 @@ class Lexer {
     } kWords[] = {{"T", Tok::kTrue},  {"Y", Tok::kTrue}, {"F", Tok::kFalse}, {"N", Tok::kFalse},
                   {"AND", Tok::kAnd}, {"OR", Tok::kOr},  {"NOT", Tok::kNot}};
     for (const auto& w : kWords) {
-      if (EqualsNoCase(word, w.word)) return Make(w.kind, n + 1);
+      if (EqualsIgnoringAsciiCase(word, w.word)) return Make(w.kind, n + 1);
     }
     throw ExprError("operator " + std::string(text_.substr(pos_, n + 1)));
   }

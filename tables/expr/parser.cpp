@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "kit/ascii.h"
 #include "tables/expr/fields.h"
 #include "tables/expr/functions.h"
 #include "tables/expr/lexer.h"
@@ -11,25 +12,6 @@
 namespace importador {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string UpperName(std::string_view name) {
-  std::string s(name);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
 
 // Precedence, loosest first: .OR., .AND., .NOT., comparisons, + -, * /, unary sign.
 class Parser {
@@ -200,16 +182,16 @@ class Parser {
     }
     if (Peek().kind == Tok::kArrow) {
       ++pos_;
-      if (SameName(name, "M") || SameName(name, "MEMVAR")) {
-        throw ExprError("memory variable " + UpperName(name) + "->" + std::string(Peek().text));
+      if (EqualsIgnoringAsciiCase(name, "M") || EqualsIgnoringAsciiCase(name, "MEMVAR")) {
+        throw ExprError("memory variable " + AsciiUppered(name) + "->" + std::string(Peek().text));
       }
       if (Peek().kind != Tok::kIdent) Unexpected();
       name = Take().text;
     }
     for (const FieldDef& f : fields_) {
-      if (SameName(f.name, name)) return MakeFieldNode(f);
+      if (EqualsIgnoringAsciiCase(f.name, name)) return MakeFieldNode(f);
     }
-    throw ExprError("field " + UpperName(name));
+    throw ExprError("field " + AsciiUppered(name));
   }
 
   std::vector<NodePtr> Arguments() {
