@@ -1,4 +1,4 @@
-#include "tables/dbf/field_text_number.h"
+#include "kit/decimal.h"
 
 #include <cstring>
 
