@@ -5,12 +5,11 @@
 #include "import/export_line.h"
 #include "import/field_shortcuts.h"
 #include "kit/eFuncoes.h"
-#include "tables/error.h"
+#include "kit/error.h"
 
 namespace importador {
 
-BatchConverter::BatchConverter(const Layout& layout, std::string empty,
-                               ConversionSettings settings)
+BatchConverter::BatchConverter(const Layout& layout, std::string empty, ConversionSettings settings)
     : layout_(layout), empty_(std::move(empty)), settings_(settings) {
   helper_ = std::thread([this] { Run(); });
 }
@@ -24,9 +23,8 @@ BatchConverter::~BatchConverter() {
   helper_.join();
 }
 
-bool BatchConverter::ConvertLine(std::string_view text,
-                                 const std::vector<const FieldDef*>& fields, char* record,
-                                 std::string* scratch) const {
+bool BatchConverter::ConvertLine(std::string_view text, const std::vector<const FieldDef*>& fields,
+                                 char* record, std::string* scratch) const {
   std::memcpy(record, empty_.data(), empty_.size());
   ExportLine line(text);
   for (size_t i = 0; i < layout_.fields.size(); i++) {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "import/layouts.h"
-#include "tables/field_def.h"
-#include "tables/field_text.h"
+#include "tables/dbf/field_def.h"
+#include "tables/dbf/field_text.h"
 
 namespace importador {
 
@@ -32,8 +32,8 @@ class BatchConverter {
                const std::vector<const FieldDef*>& fields, char* records, uint8_t* ok);
 
  private:
-  bool ConvertLine(std::string_view text, const std::vector<const FieldDef*>& fields,
-                   char* record, std::string* scratch) const;
+  bool ConvertLine(std::string_view text, const std::vector<const FieldDef*>& fields, char* record,
+                   std::string* scratch) const;
   void ConvertRange(size_t begin, size_t end, std::string* scratch);
   void Run();
 

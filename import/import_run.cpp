@@ -9,7 +9,7 @@
 #include "import/import_error.h"
 #include "import/line_failure.h"
 #include "import/record_filler.h"
-#include "tables/file.h"
+#include "platform/file.h"
 #include "tables/generation.h"
 
 namespace importador {
@@ -111,7 +111,6 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   return loaded;
 }
 
-
 }  // namespace
 
 void RefuseWorkFileAsExport(const Table& table, const std::string& export_path) {
@@ -145,8 +144,9 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
   Position at;
   try {
     RefuseWorkFileAsExport(table, export_path);
-    table.Exclusive = true;
-    table.Open();
+    TableSettings exclusive = settings.tables;
+    exclusive.Exclusive = true;
+    table.Open(exclusive);
     report.note = table.swap_note();
     report.table_path = table.FullPath();
     table.StartReplace();

@@ -1,0 +1,288 @@
+#include "tables/cdx/build.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <stdexcept>
+
+#include "kit/error.h"
+#include "tables/cdx/key_store.h"
+#include "tables/cdx/keys.h"
+#include "tables/cdx/sort.h"
+#include "tables/cdx/tree.h"
+
+namespace importador {
+namespace cdx {
+
+namespace {
+
+constexpr uint64_t kPage = kPageSize;
+
+// Hands out pages of a large buffer and writes it out whole.
+class ChunkWriter : public PageSink {
+ public:
+  explicit ChunkWriter(File& out) : out_(out), buffer_(kChunkPages * kPageSize) {}
+
+  uint8_t* NextPage() override {
+    if (used_ == buffer_.size()) Flush();
+    uint8_t* page = buffer_.data() + used_;
+    used_ += kPageSize;
+    return page;
+  }
+
+  // Overwrites bytes already handed out, in the buffer or in the file.
+  void Patch(uint64_t offset, const uint8_t* data, size_t n) {
+    if (offset < written_) {
+      size_t direct = static_cast<size_t>(std::min<uint64_t>(n, written_ - offset));
+      out_.WriteAt(offset, data, direct);
+      offset += direct;
+      data += direct;
+      n -= direct;
+    }
+    if (n > 0) std::memcpy(buffer_.data() + (offset - written_), data, n);
+  }
+
+  void Skip(size_t pages) {
+    for (size_t i = 0; i < pages; i++) std::memset(NextPage(), 0, kPageSize);
+  }
+
+  void Flush() {
+    if (used_ == 0) return;
+    out_.WriteAt(written_, buffer_.data(), used_);
+    out_.StartWriteBack(written_, used_);  // the closing sync then finds little to do
+    written_ += used_;
+    used_ = 0;
+  }
+
+  uint64_t size() const { return written_ + used_; }
+
+ private:
+  static constexpr size_t kChunkPages = 2048;  // 1 MB
+
+  File& out_;
+  std::vector<uint8_t> buffer_;
+  size_t used_ = 0;
+  uint64_t written_ = 0;
+};
+
+// Pages handed out to memory, in blocks: a tree of thousands of pages grows without the
+// copies and the passing double size of one growing buffer.
+class MemorySink : public PageSink {
+ public:
+  uint8_t* NextPage() override {
+    if (pages_ % kBlockPages == 0)
+      blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kBlockPages * kPageSize));
+    return page(pages_++);
+  }
+  size_t pages() const { return pages_; }
+  uint8_t* page(size_t i) { return blocks_[i / kBlockPages].get() + i % kBlockPages * kPageSize; }
+
+  std::vector<uint8_t> Bytes() {
+    std::vector<uint8_t> bytes(pages_ * kPageSize);
+    for (size_t i = 0; i < pages_; i++) std::memcpy(&bytes[i * kPageSize], page(i), kPageSize);
+    return bytes;
+  }
+
+ private:
+  static constexpr size_t kBlockPages = 128;  // 64 KB
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  size_t pages_ = 0;
+};
+
+// A tag's keys as they are collected.
+struct TagData {
+  explicit TagData(const TagDef& s)
+      : def(s),
+        maker(s.key, s.key_type, s.integer_form, s.key_length),
+        keys(s.key_length, s.condition != nullptr) {}
+
+  const TagDef& def;  // never changes: any thread may read it
+  KeyMaker maker;     // const after construction
+  // Only the thread that calls Add touches this until WriteTo; within WriteTo, only the
+  // builder thread that took the tag, until it releases the keys and sets the tag's promise.
+  KeyStore keys;
+};
+
+class Builder : public CdxBuilder {
+ public:
+  Builder(const HeaderBytes& file_header, const std::vector<TagDef>& defs,
+          const std::string& table_name)
+      : file_header_(file_header), defs_(defs), table_name_(table_name) {
+    tags_.reserve(defs_.size());
+    for (const TagDef& s : defs_) tags_.emplace_back(s);
+  }
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+
+  void Add(uint32_t recno, const char* record) override {
+    if (recno != records_ + 1) throw std::invalid_argument("index records out of order");
+    records_ = recno;
+    for (TagData& t : tags_) {
+      if (t.def.condition != nullptr && !t.def.condition->Evaluate(record).logical) continue;
+      t.maker.Make(record, t.keys.Append(recno));
+    }
+  }
+
+  uint64_t WriteTo(File& out) override;
+
+ private:
+  // The list of tags is written last, into pages reserved before the tags. Its entries are
+  // sized for `max_offset`, a bound on the tag header offsets known before any tag is laid
+  // out, which fixes how many pages it takes whatever the real offsets turn out to be.
+  std::vector<uint8_t> ListPages(const std::vector<uint32_t>& header_offsets,
+                                 uint32_t max_offset) const;
+  uint32_t MaxHeaderOffset() const;
+  // Sorts a tag's keys and lays out its tree from offset 0; releases the keys.
+  // REQUIRES: the calling thread owns `t` (see WriteTo).
+  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records);
+
+  // Set by the constructor, read-only after it.
+  HeaderBytes file_header_;
+  std::vector<TagDef> defs_;
+  std::string table_name_;
+  std::vector<TagData> tags_;  // the vector itself never changes; see TagData for its keys
+  uint32_t records_ = 0;       // written by Add only; read-only during WriteTo
+};
+
+std::vector<uint8_t> Builder::ListPages(const std::vector<uint32_t>& header_offsets,
+                                        uint32_t max_offset) const {
+  const uint16_t key_length = GetU16(file_header_.data() + kHdrKeyLength);
+  KeyStore names(key_length, true);
+  for (size_t i = 0; i < tags_.size(); i++) {
+    uint8_t* key = names.Append(header_offsets[i]);
+    const std::string& name = tags_[i].def.name;
+    std::memset(key, ' ', key_length);
+    std::memcpy(key, name.data(), std::min<size_t>(name.size(), key_length));
+  }
+  MemorySink sink;
+  WriteTree(names, SortKeys(names, false), ' ', max_offset, kHeaderSize, sink);
+  return sink.Bytes();
+}
+
+uint32_t Builder::MaxHeaderOffset() const {
+  const uint16_t key_length = GetU16(file_header_.data() + kHdrKeyLength);
+  uint64_t bound = kHeaderSize + MaxTreePages(tags_.size(), key_length, kNone) * kPage;
+  for (const TagData& t : tags_) {
+    bound += kHeaderSize + MaxTreePages(t.keys.size(), t.def.key_length, records_) * kPage;
+  }
+  return static_cast<uint32_t>(std::min<uint64_t>(bound, kNone));
+}
+
+// A tree built with its pages numbered from offset 0, moved to start at `base`: sibling
+// links and the child pointers of interior nodes shift with it.
+void Relocate(MemorySink* pages, uint16_t key_length, uint32_t base) {
+  for (size_t i = 0; i < pages->pages(); i++) {
+    uint8_t* p = pages->page(i);
+    for (size_t link : {4, 8}) {
+      uint32_t v = GetU32(p + link);
+      if (v != kNone) PutU32(p + link, v + base);
+    }
+    if ((GetU16(p) & 2) != 0) continue;  // a leaf: no children
+    const uint16_t count = GetU16(p + 2);
+    for (uint16_t e = 0; e < count; e++) {
+      uint8_t* child = p + 12 + e * (key_length + 8) + key_length + 4;
+      PutU32BE(child, GetU32BE(child) + base);
+    }
+  }
+}
+
+std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records) {
+  MemorySink sink;
+  const uint8_t pad = PadFor(t.def.key_type);
+  uint32_t pages;
+  if (t.def.key_length <= kShortKeyMax) {
+    // The sorted keys are whole: the store can go before the tree is written.
+    std::vector<ShortKey> sorted = SortShortKeys(t.keys, t.def.unique);
+    t.keys.Release();
+    pages = WriteTree(sorted, t.def.key_length, pad, records, 0, sink);
+  } else {
+    pages = WriteTree(t.keys, SortKeys(t.keys, t.def.unique), pad, records, 0, sink);
+    t.keys.Release();
+  }
+  return {std::move(sink), pages};
+}
+
+// Threads: this one (the caller's) and two builder threads it starts and joins before it
+// returns or throws. The builders only read `records_` and the tags' definitions, and each
+// works on the keys of the tags it takes; this thread alone touches `out` and the writer.
+uint64_t Builder::WriteTo(File& out) {
+  const uint32_t max_offset = MaxHeaderOffset();
+  std::vector<uint32_t> header_offsets(tags_.size(), 0);
+  const size_t list_pages = ListPages(header_offsets, max_offset).size() / kPageSize;
+
+  ChunkWriter writer(out);
+  writer.Skip(2 + list_pages);  // file header and list of tags, written last
+
+  // Each tag is sorted and its tree built in memory by one of two threads, which take the
+  // tags with the most key bytes first: the long ones then overlap the short ones instead of
+  // ending the build alone. This thread moves the trees to their place in the file in tag
+  // order as they come, and each tag's keys are released once its tree is built, so the
+  // memory held shrinks as it goes.
+  using Tree = std::pair<MemorySink, uint32_t>;  // pages, page count
+  std::vector<size_t> by_cost(tags_.size());
+  for (size_t i = 0; i < by_cost.size(); i++) by_cost[i] = i;
+  std::stable_sort(by_cost.begin(), by_cost.end(), [this](size_t a, size_t b) {
+    return uint64_t{tags_[a].def.key_length} * tags_[a].keys.size() >
+           uint64_t{tags_[b].def.key_length} * tags_[b].keys.size();
+  });
+  // promises[i] is set by the thread that builds tag i; `tags_[i]` belongs to that thread
+  // from the moment it takes i from `next` until it sets the promise.
+  std::vector<std::promise<Tree>> promises(tags_.size());
+  std::vector<std::future<Tree>> built;
+  for (auto& p : promises) built.push_back(p.get_future());
+  std::atomic<size_t> next{0};
+  auto build_tags = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < by_cost.size();) {
+      const size_t i = by_cost[k];
+      try {
+        promises[i].set_value(BuildTree(tags_[i], records_));
+      } catch (...) {
+        promises[i].set_exception(std::current_exception());
+      }
+    }
+  };
+  // Joined when this function leaves, by return or by throw: the threads use its locals.
+  std::future<void> builders[2];
+  for (auto& b : builders) b = std::async(std::launch::async, build_tags);
+
+  for (size_t i = 0; i < tags_.size(); i++) {
+    auto [pages, count] = built[i].get();
+    TagData& t = tags_[i];
+    const uint64_t at = writer.size();
+    if (at + kHeaderSize + pages.pages() * kPage > kNone)
+      throw TableError(table_name_ + ": the index would exceed 4 GB");
+    header_offsets[i] = static_cast<uint32_t>(at);
+    writer.Skip(2);
+    uint32_t first = header_offsets[i] + static_cast<uint32_t>(kHeaderSize);
+    Relocate(&pages, t.def.key_length, first);
+    for (size_t p = 0; p < pages.pages(); p++)
+      std::memcpy(writer.NextPage(), pages.page(p), kPageSize);
+    HeaderBytes header = t.def.header;
+    PutU32(header.data() + kHdrRoot, first + (count - 1) * static_cast<uint32_t>(kPage));
+    writer.Patch(at, header.data(), header.size());
+  }
+  if (writer.size() > kNone) throw TableError(table_name_ + ": the index would exceed 4 GB");
+
+  std::vector<uint8_t> list = ListPages(header_offsets, max_offset);
+  writer.Patch(kHeaderSize, list.data(), list.size());
+  HeaderBytes header = file_header_;
+  PutU32(header.data() + kHdrRoot, static_cast<uint32_t>(kHeaderSize + list.size() - kPage));
+  if (GetU32(header.data() + kHdrFreeList) != kNone) PutU32(header.data() + kHdrFreeList, 0);
+  PutU32BE(header.data() + kHdrCounter, GetU32BE(header.data() + kHdrCounter) + 1);
+  std::memset(header.data() + kHdrPrivate, 0, kHdrPrivateSize);
+  writer.Patch(0, header.data(), header.size());
+  writer.Flush();
+  return writer.size();
+}
+
+}  // namespace
+
+std::unique_ptr<CdxBuilder> NewCdxBuilder(const HeaderBytes& file_header,
+                                          const std::vector<TagDef>& tags,
+                                          const std::string& table_name) {
+  return std::make_unique<Builder>(file_header, tags, table_name);
+}
+
+}  // namespace cdx
+}  // namespace importador

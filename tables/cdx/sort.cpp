@@ -1,0 +1,198 @@
+#include "tables/cdx/sort.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+namespace importador {
+namespace cdx {
+
+namespace {
+
+// A key position with eight of its bytes (from the current depth on) as two numbers that
+// compare like the bytes.
+struct Item {
+  uint32_t hi;
+  uint32_t lo;
+  uint32_t pos;
+};
+
+// What breaks ties between equal prefixes: both grow with the record number.
+uint32_t Tie(const Item& item) {
+  return item.pos;
+}
+uint32_t Tie(const ShortKey& key) {
+  return key.recno;
+}
+
+template <class T>
+bool SamePrefix(const T& a, const T& b) {
+  return a.hi == b.hi && a.lo == b.lo;
+}
+
+// Below this a comparison sort beats another round of radix passes.
+constexpr size_t kSmallRun = 64;
+// From this size on, digits of 11 bits: fewer passes over the items, for larger tables of
+// counts to clear. A million twelve-byte items then take four passes for five-byte keys and
+// six for eight-byte ones, instead of five and eight.
+constexpr size_t kWideRun = size_t{1} << 16;
+constexpr int kMaxPasses = 8;
+// How far ahead keys are fetched when they are visited out of storage order.
+constexpr size_t kAhead = 16;
+
+// Eight bytes of a key from `depth` on as a prefix, zeros past the key's `rest` bytes. The
+// store keeps eight readable bytes past every key, so this is always one load.
+template <class T>
+void LoadPrefix(const uint8_t* key, size_t rest, T* item) {
+  uint64_t v;
+  std::memcpy(&v, key, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  if (rest < 8) v &= ~uint64_t{0} << (64 - 8 * rest);
+  item->hi = static_cast<uint32_t>(v >> 32);
+  item->lo = static_cast<uint32_t>(v);
+}
+
+// Least significant digit first over the first `bytes` bytes of the prefixes (those after are
+// zero in every item), skipping digits that are the same in every item. Stable.
+template <class T>
+void RadixSort(T* items, T* scratch, size_t n, size_t bytes) {
+  const int bits = n >= kWideRun ? 11 : 8;
+  const int shift = 64 - 8 * static_cast<int>(bytes);
+  const int passes = (8 * static_cast<int>(bytes) + bits - 1) / bits;
+  const uint32_t mask = (1u << bits) - 1;
+  const size_t buckets = size_t{1} << bits;
+  auto digit = [&](const T& item, int pass) {
+    return static_cast<uint32_t>((item.hi * (uint64_t{1} << 32) + item.lo) >> shift >>
+                                 (bits * pass)) &
+           mask;
+  };
+  uint32_t counts[kMaxPasses][2048];
+  for (int p = 0; p < passes; p++) std::memset(counts[p], 0, buckets * sizeof(uint32_t));
+  for (size_t i = 0; i < n; i++) {
+    const uint64_t v = (uint64_t{items[i].hi} << 32 | items[i].lo) >> shift;
+    for (int p = 0; p < passes; p++) counts[p][(v >> (bits * p)) & mask]++;
+  }
+  T* src = items;
+  T* dst = scratch;
+  for (int p = 0; p < passes; p++) {
+    uint32_t* c = counts[p];
+    if (c[digit(src[0], p)] == n) continue;
+    uint32_t sum = 0;
+    for (size_t v = 0; v < buckets; v++) {
+      uint32_t k = c[v];
+      c[v] = sum;
+      sum += k;
+    }
+    for (size_t i = 0; i < n; i++) dst[c[digit(src[i], p)]++] = src[i];
+    std::swap(src, dst);
+  }
+  if (src != items) std::memcpy(items, src, n * sizeof(T));
+}
+
+class Sorter {
+ public:
+  explicit Sorter(const KeyStore& keys) : keys_(keys), key_length_(keys.key_length()) {}
+
+  // Sorts n items that are in position order, by their keys from `depth` on.
+  void Sort(Item* items, Item* scratch, size_t n, size_t depth) {
+    const size_t rest = key_length_ - depth;
+    for (size_t i = 0; i < n; i++) {
+      if (i + kAhead < n) __builtin_prefetch(keys_.key(items[i + kAhead].pos) + depth);
+      LoadPrefix(keys_.key(items[i].pos) + depth, rest, &items[i]);
+    }
+    if (n < kSmallRun) {
+      CompareSort(items, n, depth);
+      return;
+    }
+    RadixSort(items, scratch, n, std::min<size_t>(8, rest));
+    if (depth + 8 >= key_length_) return;
+    // The radix passes are stable, so each run of equal prefixes is still in position order.
+    size_t run = 0;
+    for (size_t i = 1; i <= n; i++) {
+      if (i == n || !SamePrefix(items[i], items[run])) {
+        if (i - run > 1) Sort(items + run, scratch + run, i - run, depth + 8);
+        run = i;
+      }
+    }
+  }
+
+  // Orders items by their prefixes, then by the key bytes past them.
+  template <class T>
+  void CompareSort(T* items, size_t n, size_t depth) const {
+    size_t rest_at = depth + 8;
+    size_t rest = key_length_ > rest_at ? key_length_ - rest_at : 0;
+    std::sort(items, items + n, [&](const T& a, const T& b) {
+      if (a.hi != b.hi) return a.hi < b.hi;
+      if (a.lo != b.lo) return a.lo < b.lo;
+      if (rest > 0) {
+        int c = std::memcmp(keys_.key(Tie(a)) + rest_at, keys_.key(Tie(b)) + rest_at, rest);
+        if (c != 0) return c < 0;
+      }
+      return Tie(a) < Tie(b);
+    });
+  }
+
+ private:
+  const KeyStore& keys_;
+  const size_t key_length_;
+};
+
+}  // namespace
+
+std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
+  size_t n = keys.size();
+  std::vector<uint32_t> order;
+  if (n == 0) return order;
+  {
+    std::vector<Item> items(n);
+    std::vector<Item> scratch(n);
+    for (size_t i = 0; i < n; i++) items[i].pos = static_cast<uint32_t>(i);
+    Sorter(keys).Sort(items.data(), scratch.data(), n, 0);
+    scratch = std::vector<Item>();
+    order.resize(n);
+    for (size_t i = 0; i < n; i++) order[i] = items[i].pos;
+  }
+  if (unique) {
+    size_t kept = 1;
+    for (size_t i = 1; i < n; i++) {
+      if (std::memcmp(keys.key(order[i]), keys.key(order[kept - 1]), keys.key_length()) != 0) {
+        order[kept++] = order[i];
+      }
+    }
+    order.resize(kept);
+    order.shrink_to_fit();
+  }
+  return order;
+}
+
+std::vector<ShortKey> SortShortKeys(const KeyStore& keys, bool unique) {
+  const size_t n = keys.size();
+  const size_t length = keys.key_length();
+  std::vector<ShortKey> sorted(n);
+  if (n == 0) return sorted;
+  // Read once, in storage order; the record number goes with the key, so the prefix is the
+  // whole key and equal keys fall in record order.
+  for (size_t i = 0; i < n; i++) {
+    LoadPrefix(keys.key(i), length, &sorted[i]);
+    sorted[i].recno = keys.recno(i);
+  }
+  if (n < kSmallRun) {
+    Sorter(keys).CompareSort(sorted.data(), n, 0);
+  } else {
+    std::vector<ShortKey> scratch(n);
+    RadixSort(sorted.data(), scratch.data(), n, length);
+  }
+  if (unique) {
+    size_t kept = 1;
+    for (size_t i = 1; i < n; i++) {
+      if (!SamePrefix(sorted[i], sorted[kept - 1])) sorted[kept++] = sorted[i];
+    }
+    sorted.resize(kept);
+    sorted.shrink_to_fit();
+  }
+  return sorted;
+}
+
+}  // namespace cdx
+}  // namespace importador

@@ -1,0 +1,42 @@
+// Index order of the collected keys: byte order of the keys, ties by record number.
+#ifndef IMPORTADOR_TABLES_CDX_SORT_H_
+#define IMPORTADOR_TABLES_CDX_SORT_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "tables/cdx/key_store.h"
+
+namespace importador {
+namespace cdx {
+
+// Keys up to this length are sorted whole, as numbers, and never read back from the store.
+constexpr uint16_t kShortKeyMax = 8;
+
+// A key of at most kShortKeyMax bytes with its record number. `hi` holds its first four bytes
+// and `lo` the next four, big-endian, so the pair compares like the bytes; bytes past the key's
+// length are zero. Twelve bytes: with a million keys per tag every byte counts.
+struct ShortKey {
+  uint32_t hi;
+  uint32_t lo;
+  uint32_t recno;
+
+  uint64_t value() const { return uint64_t{hi} << 32 | lo; }
+};
+
+// Both sorts only read `keys`, and run on whatever thread builds the tag.
+
+// Positions in `keys` in index order. Keys are stored in record order, so equal keys keep
+// their positions' order. With `unique`, only the first position of each key value remains.
+std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique);
+
+// The same order for keys of at most kShortKeyMax bytes, given as the keys themselves: the
+// tree is then written without going back to the store, whose reads in index order would
+// each miss the cache.
+// REQUIRES: keys.key_length() <= kShortKeyMax.
+std::vector<ShortKey> SortShortKeys(const KeyStore& keys, bool unique);
+
+}  // namespace cdx
+}  // namespace importador
+
+#endif  // IMPORTADOR_TABLES_CDX_SORT_H_
