@@ -363,8 +363,7 @@ void Table::Open() {
   impl->record.assign(impl->schema.record_length, ' ');
   for (size_t i = 0; i < impl->schema.fields.size(); ++i) {
     const FieldDef& f = impl->schema.fields[i];
-    impl->fields.push_back(
-        Field(this, &f, static_cast<int>(i), &impl->record[f.offset], &impl->editing));
+    impl->fields.push_back(Field(this, &f, static_cast<int>(i), &impl->record[f.offset]));
     if (f.is_system())
       std::memset(&impl->blank[f.offset], 0, f.length);  // _NullFlags: every bit clear
     else if (KindOf(f) != FieldKind::kUnsupported)
@@ -685,16 +684,24 @@ void Table::Post() {
   Impl& t = *impl_;
   CheckRecord();
   if (!t.exclusive) throw TableError(kExclusiveNeeded);
+  StoreMemos(t.record.data());
+  WriteRecord(t.record.data());
+  t.editing = false;
+}
+
+void Table::StoreMemos(char* record) {
+  Impl& t = *impl_;
+  if (t.pending_memos.empty()) return;
   Replacement* r = t.replacement.get();
   MemoFile* memo = r ? r->memo.get() : t.memo.get();
-  if (memo == nullptr && !t.pending_memos.empty())  // Open refuses such a table; never reached
+  if (memo == nullptr)  // Open refuses such a table; never reached
     throw TableError("Unable to write a memo text: " + FullPath() + " has no memo file");
 
   for (int i : t.pending_memos) {
     const FieldDef& f = t.schema.fields[i];
     if (t.memo_texts[i].empty()) continue;
     uint32_t block = memo->Append(t.memo_texts[i]);
-    char* dest = &t.record[f.offset];
+    char* dest = record + f.offset;
     if (f.length == 4) {
       PutU32(dest, block);
     } else {
@@ -704,9 +711,7 @@ void Table::Post() {
     }
   }
   // In place, the memo file counts its new blocks before any record points at them.
-  if (!r && memo && !t.pending_memos.empty()) memo->WriteHeader();
-  WriteRecord(t.record.data());
-  t.editing = false;
+  if (!r) memo->WriteHeader();
 }
 
 const std::string& Table::EmptyRecord() const {
@@ -721,7 +726,12 @@ const ConversionSettings& Table::conversion() const {
 
 void Table::PostRecord(char* record) {
   if (!impl_) throw TableError(kClosed);
-  if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
+  Impl& t = *impl_;
+  if (!t.exclusive) throw TableError(kExclusiveNeeded);
+  if (t.editing) {
+    StoreMemos(record);
+    t.editing = false;
+  }
   WriteRecord(record);
 }
 
@@ -761,14 +771,7 @@ void Table::WriteRecord(char* record) {
 void Table::CheckRecord() const {
   if (!impl_) throw TableError(kClosed);
   if (!impl_->editing) throw TableError(kNotEditing);
-  if (impl_->out_of_bounds_count > 0) throw TableError("Translate error. Value out of bounds");
-}
-
-const char* Table::OutOfBoundsField() const {
-  if (!impl_ || impl_->out_of_bounds_count == 0) return nullptr;
-  for (size_t i = 0; i < impl_->out_of_bounds.size(); ++i)
-    if (impl_->out_of_bounds[i]) return impl_->schema.fields[i].name.c_str();
-  return nullptr;
+  if (impl_->out_of_bounds_count > 0) throw TableError(kOutOfBoundsMessage);
 }
 
 void Table::Next() {

@@ -127,7 +127,7 @@ TEST_F(CliTest, NumberTooWideIsFoundByVerifyAndRefusedByImport) {
   std::string before = testing::ReadFile(Path("export/funciona.dbf"));
   std::vector<std::string> args = {"--dados", Path("FOLHA/FIRMA1"), "--funcionarios",
                                    Path("export/funcionarios.txt"), "--separador-decimal", ","};
-  std::string where = Path("export/funcionarios.txt") + ", linha 2, campo SAL_CONT: ";
+  std::string where = Path("export/funcionarios.txt") + ", linha 2, campo sal_cont: ";
 
   std::vector<std::string> verify = args;
   verify.insert(verify.begin(), "--verificar");
