@@ -63,8 +63,8 @@ class BatchConverter {
   Scratch scratch_[2];
 
   std::mutex mu_;
-  std::condition_variable cv_;  // signals each change of the members below
-  Work helper_work_;            // Guarded by mu_: the half handed to the helper
+  std::condition_variable cv_;    // signals each change of the members below
+  Work helper_work_;              // Guarded by mu_: the half handed to the helper
   bool helper_has_work_ = false;  // Guarded by mu_: set by the caller, cleared by the helper
   bool closing_ = false;          // Guarded by mu_: set once, by the destructor
 

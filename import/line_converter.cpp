@@ -77,8 +77,7 @@ bool LineConverter::ConvertFields(std::string_view text, char* record, std::stri
   for (size_t i = 0; i < bound_.size(); i++) {
     const Bound& b = bound_[i];
     const LayoutField& f = *b.layout;
-    if (b.shortcut && StoreByShortcut(line, f, *b.def, settings_, record + b.def->offset))
-      continue;
+    if (b.shortcut && StoreByShortcut(line, f, *b.def, settings_, record + b.def->offset)) continue;
     // Most fields go over unchanged or trimmed: taken here, without the general call.
     std::string_view value;
     if (f.conversion == Conversion::kUnchanged) {
@@ -113,8 +112,7 @@ bool LineConverter::ConvertFields(std::string_view text, char* record, std::stri
   return true;
 }
 
-bool LineConverter::ConvertClean(std::string_view text, char* record,
-                                 std::string* scratch) const {
+bool LineConverter::ConvertClean(std::string_view text, char* record, std::string* scratch) const {
   CleanPolicy policy;
   return ConvertFields(text, record, scratch, &policy);
 }

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "import/export_reader.h"
-#include "import/line_failure.h"
 #include "import/line_converter.h"
+#include "import/line_failure.h"
 #include "tables/dbf_header.h"
 #include "tables/error.h"
 #include "tables/file.h"
@@ -204,7 +204,7 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
       }
     }
   } catch (const std::exception& e) {
-    // The export file could not be read to its end.
+    // The export file could not be read to its end, or the system failed.
     report(FileFailureOf(e, export_path));
     bad_lines++;
   }

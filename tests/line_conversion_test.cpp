@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +29,11 @@ using testing::FieldSpec;
 // funciona.dbf as the time-keeping system has it, and the memo field it keeps besides.
 const std::vector<FieldSpec>& EmployeeFields() {
   static const std::vector<FieldSpec> fields = {
-      {"CODIGO_FUN", 'C', 5},  {"NOME_FUN", 'C', 50},   {"SITUAC_FUN", 'C', 1},
-      {"DT_ADM_FUN", 'D', 8},  {"DT_DEM_FUN", 'D', 8},  {"HORARIO", 'C', 3},
-      {"FUNCAO_FUN", 'C', 3},  {"SECAO_FUN", 'C', 3},   {"NO_HOR_FUN", 'C', 3},
+      {"CODIGO_FUN", 'C', 5},  {"NOME_FUN", 'C', 50},    {"SITUAC_FUN", 'C', 1},
+      {"DT_ADM_FUN", 'D', 8},  {"DT_DEM_FUN", 'D', 8},   {"HORARIO", 'C', 3},
+      {"FUNCAO_FUN", 'C', 3},  {"SECAO_FUN", 'C', 3},    {"NO_HOR_FUN", 'C', 3},
       {"CARTAO_FUN", 'C', 15}, {"SAL_CONT", 'N', 12, 2}, {"MAE_FUN", 'C', 50},
-      {"CPF_FUN", 'C', 11},    {"NO_PIS_FUN", 'C', 11}, {"SINDIC_FUN", 'C', 5},
+      {"CPF_FUN", 'C', 11},    {"NO_PIS_FUN", 'C', 11},  {"SINDIC_FUN", 'C', 5},
       {"OBS_FUN", 'M', 10},
   };
   return fields;
@@ -43,20 +42,13 @@ const std::vector<FieldSpec>& EmployeeFields() {
 // A good employee line, by layout field.
 const std::map<std::string, std::string>& GoodValues() {
   static const std::map<std::string, std::string> values = {
-      {"codigo_fun", "00001"},
-      {"nome_fun", "JOSE DA SILVA"},
-      {"situac_fun", "A"},
-      {"dt_adm_fun", "01022003"},
-      {"dt_dem_fun", "        "},
-      {"horario", "7"},
-      {"funcao_fun", "001"},
-      {"secao_fun", "002"},
-      {"no_hor_fun", "003"},
-      {"cartao_fun", "000000000012345"},
-      {"sal_cont", "0001500.00"},
-      {"mae_fun", "MARIA DA SILVA"},
-      {"cpf_fun", "12345678901"},
-      {"no_pis_fun", "10987654321"},
+      {"codigo_fun", "00001"},    {"nome_fun", "JOSE DA SILVA"},
+      {"situac_fun", "A"},        {"dt_adm_fun", "01022003"},
+      {"dt_dem_fun", "        "}, {"horario", "7"},
+      {"funcao_fun", "001"},      {"secao_fun", "002"},
+      {"no_hor_fun", "003"},      {"cartao_fun", "000000000012345"},
+      {"sal_cont", "0001500.00"}, {"mae_fun", "MARIA DA SILVA"},
+      {"cpf_fun", "12345678901"}, {"no_pis_fun", "10987654321"},
       {"sindic_fun", "00001"},
   };
   return values;
@@ -65,14 +57,14 @@ const std::map<std::string, std::string>& GoodValues() {
 struct Case {
   const char* what;
   // The line: the good values with these changed, cut to `cut` characters when not 0.
-  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> values = {};
   // The table: the employee fields with these changed by name; type 0 removes the field.
-  std::vector<FieldSpec> fields;
+  std::vector<FieldSpec> fields = {};
   size_t cut = 0;
   // What the import does: loads, storing `stored` in `column` (read back as TableReader
-  // shows a value; nullopt: not checked), or stops at layout field `field` with `message`.
+  // shows a value), or stops at layout field `field` with `message`.
   const char* column = nullptr;
-  std::optional<std::string> stored;
+  std::string stored = {};
   std::string field = {};
   std::string message = {};
   // The fields the check lists for the line, when more than the import's one.
@@ -81,77 +73,96 @@ struct Case {
 
 std::vector<Case> Cases() {
   const std::string blank_date = "        ";
+  const std::string out_of_bounds = "Translate error. Value out of bounds";
+  const std::string not_a_date = "''  /  /    '' is not a valid date";
+  // clang-format off
   return {
-      // Loaded, by every kind of conversion and field.
-      {"the usual line", {}, {}, 0, "SAL_CONT", "1500.00"},
-      {"an unchanged code", {}, {}, 0, "CODIGO_FUN", "00001"},
-      {"a trimmed name", {{"nome_fun", "  JOSE  "}}, {}, 0, "NOME_FUN", "JOSE" + std::string(46, ' ')},
-      {"a date of eight digits", {}, {}, 0, "DT_ADM_FUN", "20030201"},
-      {"a date with a blank for a zero", {{"dt_adm_fun", " 1022003"}}, {}, 0, "DT_ADM_FUN",
-       "20030201"},
-      {"a year below 1000", {{"dt_adm_fun", "01010099"}}, {}, 0, "DT_ADM_FUN", "20990101"},
-      {"a dismissal date", {{"dt_dem_fun", "15062010"}}, {}, 0, "DT_DEM_FUN", "20100615"},
-      {"a blank dismissal date leaves the field alone", {}, {}, 0, "DT_DEM_FUN", ""},
-      {"the schedule right-aligned", {}, {}, 0, "HORARIO", "  7"},
-      {"a salary of another shape", {{"sal_cont", "0001500.5 "}}, {}, 0, "SAL_CONT", "1500.50"},
-      {"a salary without a point", {{"sal_cont", "0000150000"}}, {}, 0, "SAL_CONT",
-       "150000.00"},
-      {"a salary of zeros and a point", {{"sal_cont", "0000000.00"}}, {}, 0, "SAL_CONT", "0.00"},
-      {"a salary into a small whole number", {{"sal_cont", "0000001234"}},
-       {{"SAL_CONT", 'N', 4}}, 0, "SAL_CONT", "1234"},
-      {"a salary into an integer field", {{"sal_cont", "0000001234"}}, {{"SAL_CONT", 'I', 4}},
-       0, "SAL_CONT", "1234"},
-      {"a code into a number field", {}, {{"CODIGO_FUN", 'N', 5}}, 0, "CODIGO_FUN", "1"},
-      {"a code cut to a narrow field", {}, {{"CODIGO_FUN", 'C', 3}}, 0, "CODIGO_FUN", "000"},
-      {"a logical field", {{"situac_fun", "t"}}, {{"SITUAC_FUN", 'L', 1}}, 0, "SITUAC_FUN",
-       "T"},
-      {"a name into a memo field", {}, {{"NOME_FUN", 'M', 10}}, 0, "NOME_FUN", "JOSE DA SILVA"},
-      {"a table without a dismissal date, none given", {}, {{"DT_DEM_FUN", 0, 0}}, 0,
-       "DT_ADM_FUN", "20030201"},
-      {"a line of 64 characters", {}, {}, 64, "HORARIO", "   "},
-      {"a line of 64 characters, its salary empty", {}, {}, 64, "SAL_CONT", ""},
-      {"a line of 80 characters", {}, {}, 80, "FUNCAO_FUN", "001"},
+      // Loaded, by every conversion of the layout and every kind of field.
+      {.what = "the usual line", .column = "SAL_CONT", .stored = "1500.00"},
+      {.what = "an unchanged code", .column = "CODIGO_FUN", .stored = "00001"},
+      {.what = "a trimmed name", .values = {{"nome_fun", "  JOSE  "}},
+       .column = "NOME_FUN", .stored = "JOSE" + std::string(46, ' ')},
+      {.what = "a date of eight digits", .column = "DT_ADM_FUN", .stored = "20030201"},
+      {.what = "a date with a blank for a zero", .values = {{"dt_adm_fun", " 1022003"}},
+       .column = "DT_ADM_FUN", .stored = "20030201"},
+      {.what = "a year below 1000", .values = {{"dt_adm_fun", "01010099"}},
+       .column = "DT_ADM_FUN", .stored = "20990101"},
+      {.what = "a dismissal date", .values = {{"dt_dem_fun", "15062010"}},
+       .column = "DT_DEM_FUN", .stored = "20100615"},
+      {.what = "a blank dismissal date leaves the field alone",
+       .column = "DT_DEM_FUN", .stored = ""},
+      {.what = "the schedule right-aligned", .column = "HORARIO", .stored = "  7"},
+      {.what = "a salary of another shape", .values = {{"sal_cont", "0001500.5 "}},
+       .column = "SAL_CONT", .stored = "1500.50"},
+      {.what = "a salary without a point", .values = {{"sal_cont", "0000150000"}},
+       .column = "SAL_CONT", .stored = "150000.00"},
+      {.what = "a salary of zeros and a point", .values = {{"sal_cont", "0000000.00"}},
+       .column = "SAL_CONT", .stored = "0.00"},
+      {.what = "a salary into a small whole number", .values = {{"sal_cont", "0000001234"}},
+       .fields = {{"SAL_CONT", 'N', 4}}, .column = "SAL_CONT", .stored = "1234"},
+      {.what = "a salary into an integer field", .values = {{"sal_cont", "0000001234"}},
+       .fields = {{"SAL_CONT", 'I', 4}}, .column = "SAL_CONT", .stored = "1234"},
+      {.what = "a code into a number field", .fields = {{"CODIGO_FUN", 'N', 5}},
+       .column = "CODIGO_FUN", .stored = "1"},
+      {.what = "a code cut to a narrow field", .fields = {{"CODIGO_FUN", 'C', 3}},
+       .column = "CODIGO_FUN", .stored = "000"},
+      {.what = "a logical field", .values = {{"situac_fun", "t"}},
+       .fields = {{"SITUAC_FUN", 'L', 1}}, .column = "SITUAC_FUN", .stored = "T"},
+      {.what = "a name into a memo field", .fields = {{"NOME_FUN", 'M', 10}},
+       .column = "NOME_FUN", .stored = "JOSE DA SILVA"},
+      {.what = "a table without a dismissal date, none given",
+       .fields = {{"DT_DEM_FUN", 0, 0}}, .column = "DT_ADM_FUN", .stored = "20030201"},
+      {.what = "a line of 64 characters", .cut = 64, .column = "HORARIO", .stored = "   "},
+      {.what = "a line of 64 characters, its salary empty", .cut = 64,
+       .column = "SAL_CONT", .stored = ""},
+      {.what = "a line of 80 characters", .cut = 80, .column = "FUNCAO_FUN", .stored = "001"},
 
       // Refused, in the table's words, named as the layout names the field.
-      {"a blank admission date", {{"dt_adm_fun", blank_date}}, {}, 0, nullptr, std::nullopt,
-       "dt_adm_fun", "''  /  /    '' is not a valid date"},
-      {"a day the month does not have", {{"dt_adm_fun", "31022001"}}, {}, 0, nullptr,
-       std::nullopt, "dt_adm_fun", "''31/02/2001'' is not a valid date"},
-      {"a dismissal date of zeros", {{"dt_dem_fun", "00000000"}}, {}, 0, nullptr, std::nullopt,
-       "dt_dem_fun", "''00/00/0000'' is not a valid date"},
-      {"a salary of ten zeros", {{"sal_cont", "0000000000"}}, {}, 0, nullptr, std::nullopt,
-       "sal_cont", "'          ' is not a valid floating point value for field 'SAL_CONT'"},
-      {"a small whole number out of range", {{"sal_cont", "0000040000"}},
-       {{"SAL_CONT", 'N', 4}}, 0, nullptr, std::nullopt, "sal_cont",
-       "40000 is not a valid value for field 'SAL_CONT'. The allowed range is -32768 to 32767"},
-      {"a decimal salary into an integer field", {}, {{"SAL_CONT", 'I', 4}}, 0, nullptr,
-       std::nullopt, "sal_cont", "'   1500,00' is not a valid integer value for field 'SAL_CONT'"},
-      {"a logical field given another letter", {}, {{"SITUAC_FUN", 'L', 1}}, 0, nullptr,
-       std::nullopt, "situac_fun", "'A' is not a valid boolean value for field 'SITUAC_FUN'"},
-      {"a code too wide for its field", {{"codigo_fun", "32767"}}, {{"CODIGO_FUN", 'N', 4}}, 0,
-       nullptr, std::nullopt, "codigo_fun", "Translate error. Value out of bounds"},
-      {"a salary too wide for its field", {{"sal_cont", "9999999999"}}, {}, 0, nullptr,
-       std::nullopt, "sal_cont", "Translate error. Value out of bounds"},
-      {"a value too wide, then a refused one", {{"codigo_fun", "32767"}, {"dt_adm_fun", blank_date}},
-       {{"CODIGO_FUN", 'N', 4}}, 0, nullptr, std::nullopt, "dt_adm_fun",
-       "''  /  /    '' is not a valid date"},
-      {"two refused values", {{"dt_adm_fun", blank_date}, {"sal_cont", "0000000000"}}, {}, 0,
-       nullptr, std::nullopt, "dt_adm_fun", "''  /  /    '' is not a valid date",
-       {"dt_adm_fun", "sal_cont"}},
-      {"a table without the name", {}, {{"NOME_FUN", 0, 0}}, 0, nullptr, std::nullopt,
-       "nome_fun", "ibdFunciona: Field 'nome_fun' not found"},
-      {"a table without a dismissal date, one given", {{"dt_dem_fun", "15062010"}},
-       {{"DT_DEM_FUN", 0, 0}}, 0, nullptr, std::nullopt, "dt_dem_fun",
-       "ibdFunciona: Field 'dt_dem_fun' not found"},
-      {"a refused value before a missing field", {{"dt_adm_fun", blank_date}},
-       {{"MAE_FUN", 0, 0}}, 0, nullptr, std::nullopt, "dt_adm_fun",
-       "''  /  /    '' is not a valid date", {"dt_adm_fun", "mae_fun"}},
-      {"a field that cannot be set from text", {}, {{"SAL_CONT", 'Y', 8}}, 0, nullptr,
-       std::nullopt, "sal_cont",
-       "ibdFunciona: Field 'SAL_CONT' is of type Y, which cannot be set from text"},
-      {"a line that ends before the admission date", {}, {}, 40, nullptr, std::nullopt,
-       "dt_adm_fun", "''//'' is not a valid date"},
+      {.what = "a blank admission date", .values = {{"dt_adm_fun", blank_date}},
+       .field = "dt_adm_fun", .message = not_a_date},
+      {.what = "a day the month does not have", .values = {{"dt_adm_fun", "31022001"}},
+       .field = "dt_adm_fun", .message = "''31/02/2001'' is not a valid date"},
+      {.what = "a dismissal date of zeros", .values = {{"dt_dem_fun", "00000000"}},
+       .field = "dt_dem_fun", .message = "''00/00/0000'' is not a valid date"},
+      {.what = "a salary of ten zeros", .values = {{"sal_cont", "0000000000"}},
+       .field = "sal_cont",
+       .message = "'          ' is not a valid floating point value for field 'SAL_CONT'"},
+      {.what = "a small whole number out of range", .values = {{"sal_cont", "0000040000"}},
+       .fields = {{"SAL_CONT", 'N', 4}}, .field = "sal_cont",
+       .message = "40000 is not a valid value for field 'SAL_CONT'. "
+                  "The allowed range is -32768 to 32767"},
+      {.what = "a decimal salary into an integer field", .fields = {{"SAL_CONT", 'I', 4}},
+       .field = "sal_cont",
+       .message = "'   1500,00' is not a valid integer value for field 'SAL_CONT'"},
+      {.what = "a logical field given another letter", .fields = {{"SITUAC_FUN", 'L', 1}},
+       .field = "situac_fun",
+       .message = "'A' is not a valid boolean value for field 'SITUAC_FUN'"},
+      {.what = "a code too wide for its field", .values = {{"codigo_fun", "32767"}},
+       .fields = {{"CODIGO_FUN", 'N', 4}}, .field = "codigo_fun", .message = out_of_bounds},
+      {.what = "a salary too wide for its field", .values = {{"sal_cont", "9999999999"}},
+       .field = "sal_cont", .message = out_of_bounds},
+      {.what = "a value too wide, then a refused one",
+       .values = {{"codigo_fun", "32767"}, {"dt_adm_fun", blank_date}},
+       .fields = {{"CODIGO_FUN", 'N', 4}}, .field = "dt_adm_fun", .message = not_a_date},
+      {.what = "two refused values",
+       .values = {{"dt_adm_fun", blank_date}, {"sal_cont", "0000000000"}},
+       .field = "dt_adm_fun", .message = not_a_date,
+       .checked_fields = {"dt_adm_fun", "sal_cont"}},
+      {.what = "a table without the name", .fields = {{"NOME_FUN", 0, 0}},
+       .field = "nome_fun", .message = "ibdFunciona: Field 'nome_fun' not found"},
+      {.what = "a table without a dismissal date, one given",
+       .values = {{"dt_dem_fun", "15062010"}}, .fields = {{"DT_DEM_FUN", 0, 0}},
+       .field = "dt_dem_fun", .message = "ibdFunciona: Field 'dt_dem_fun' not found"},
+      {.what = "a refused value before a missing field", .values = {{"dt_adm_fun", blank_date}},
+       .fields = {{"MAE_FUN", 0, 0}}, .field = "dt_adm_fun", .message = not_a_date,
+       .checked_fields = {"dt_adm_fun", "mae_fun"}},
+      {.what = "a field that cannot be set from text", .fields = {{"SAL_CONT", 'Y', 8}},
+       .field = "sal_cont",
+       .message = "ibdFunciona: Field 'SAL_CONT' is of type Y, which cannot be set from text"},
+      {.what = "a line that ends before the admission date", .cut = 40,
+       .field = "dt_adm_fun", .message = "''//'' is not a valid date"},
   };
+  // clang-format on
 }
 
 std::string LineOf(const Case& c) {
@@ -255,8 +266,8 @@ TEST_F(LineConversionTest, EveryDriverConvertsALineAlike) {
       auto [bytes, values] = FirstRecord();
       record = bytes;
       EXPECT_EQ(TableReader(table_path()).record_count(), 2u);
-      if (c.column != nullptr && c.stored.has_value()) {
-        EXPECT_EQ(values[c.column], *c.stored);
+      if (c.column != nullptr) {
+        EXPECT_EQ(values[c.column], c.stored);
       }
     }
 
@@ -275,8 +286,8 @@ TEST_F(LineConversionTest, EveryDriverConvertsALineAlike) {
       ASSERT_FALSE(problems.empty());
       EXPECT_EQ((Stop{problems.front().field(), problems.front().what()}), want);
       EXPECT_EQ(problems.front().line(), 1u);
-      EXPECT_EQ(checked, c.checked_fields.empty() ? std::vector<std::string>{c.field}
-                                                  : c.checked_fields);
+      EXPECT_EQ(checked,
+                c.checked_fields.empty() ? std::vector<std::string>{c.field} : c.checked_fields);
     }
 
     // The batch path takes the line exactly when it loads without a memo text, and stores the
@@ -324,8 +335,8 @@ TEST_F(LineConversionTest, EveryDriverConvertsALineAlike) {
       if (loads) {
         auto [bytes, values] = FirstRecord();
         EXPECT_EQ(bytes, record);
-        if (c.column != nullptr && c.stored.has_value()) {
-          EXPECT_EQ(values[c.column], *c.stored);
+        if (c.column != nullptr) {
+          EXPECT_EQ(values[c.column], c.stored);
         }
       }
     }

@@ -36,7 +36,7 @@ std::string MakeTable(uint8_t version, uint8_t flags, const std::vector<FieldSpe
 
 std::string MakeEmptyFpt() {
   std::string fpt(512, '\0');
-  fpt[3] = 8;  // the first free block, big-endian: the one after the header
+  fpt[3] = 8;   // the first free block, big-endian: the one after the header
   fpt[7] = 64;  // the block size, big-endian
   return fpt;
 }
