@@ -1,7 +1,8 @@
 // The import's one-line path. A line that the batch does not take (batch_converter.h) is
 // converted again on the caller's thread the full way (LineConverter::Convert), then either
 // posted, its memo texts handed to the table's memo fields, or refused at its first refused
-// field, which is where the import stops.
+// field, which is where the import stops. It writes to the table: used on the caller's
+// thread only, between batches.
 #ifndef IMPORTADOR_IMPORT_LINE_LOADER_H_
 #define IMPORTADOR_IMPORT_LINE_LOADER_H_
 
