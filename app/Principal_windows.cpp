@@ -1,19 +1,19 @@
 #include <stdexcept>
 
 #include "app/Principal.h"
-#include "import/data_dir.h"
 #include "app/messages.h"
 #include "app/ui_task_windows.h"
 #include "app/undo_choice.h"
 #include "app/undo_windows.h"
 #include "app/window_ui_windows.h"
+#include "import/data_dir.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
-#include "import/regional.h"
-#include "kit/utiAguardeGeral_windows.h"
-#include "kit/office_look_windows.h"
-#include "kit/wide_windows.h"
-#include "tables/file.h"
+#include "kit/win/office_look_windows.h"
+#include "kit/win/utiAguardeGeral_windows.h"
+#include "platform/file.h"
+#include "platform/regional.h"
+#include "platform/wide_windows.h"
 
 namespace importador {
 
@@ -46,7 +46,6 @@ constexpr wchar_t kInstructions[] =
 [[noreturn]] void Fail(const char* what) {
   throw std::runtime_error(std::string(what) + " (error " + std::to_string(GetLastError()) + ")");
 }
-
 
 int ScreenDpi() {
   HDC dc = GetDC(nullptr);
@@ -141,7 +140,7 @@ void TfrmPrincipal::Create(int show_command) {
 
 void TfrmPrincipal::FormCreate() {
   settings_.data_dir = DataDirFor(Narrow(ExecutablePath()));
-  settings_.engine.decimal_separator = RegionalDecimalSeparator();
+  settings_.tables.decimal_separator = RegionalDecimalSeparator();
 }
 
 void TfrmPrincipal::btn1Click() {

@@ -7,8 +7,8 @@
 #include <exception>
 
 #include "app/Principal.h"
-#include "kit/ebotoes2_windows.h"
-#include "kit/wide_windows.h"
+#include "kit/win/ebotoes2_windows.h"
+#include "platform/wide_windows.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
   using namespace importador;

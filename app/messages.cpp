@@ -1,12 +1,12 @@
 #include "app/messages.h"
 
+#include "kit/ascii.h"
+
 namespace importador {
 
 std::string ApplicationTitle(const std::string& exe_name) {
   std::string title = exe_name.substr(0, exe_name.find('.'));
-  for (size_t i = 1; i < title.size(); i++) {
-    if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
-  }
+  for (size_t i = 1; i < title.size(); i++) title[i] = AsciiLower(title[i]);
   return title;
 }
 

@@ -1,7 +1,7 @@
 #include "app/panel_windows.h"
 
-#include "kit/ebotoes2_windows.h"
-#include "kit/office_look_windows.h"
+#include "kit/win/ebotoes2_windows.h"
+#include "kit/win/office_look_windows.h"
 
 namespace importador {
 

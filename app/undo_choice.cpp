@@ -1,6 +1,6 @@
 #include "app/undo_choice.h"
 
-#include "tables/file.h"
+#include "platform/file.h"
 
 namespace importador {
 

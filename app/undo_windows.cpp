@@ -7,7 +7,7 @@
 #include "app/Principal.h"
 #include "app/messages.h"
 #include "app/undo_choice.h"
-#include "kit/wide_windows.h"
+#include "platform/wide_windows.h"
 #include "tables/table.h"
 
 namespace importador {
@@ -69,11 +69,9 @@ int Ask(HWND owner, const std::string& text, UINT icon, UINT default_button) {
 UndoStatus UndoOffThread(HWND owner, const std::string& table, bool force) {
   EnableWindow(owner, FALSE);
   auto done = std::async(std::launch::async, [table, force] {
-    EngineSettings engine;
-    Table t("tabela", &engine, {});
+    Table t("tabela", {});
     t.TableName = table;
-    t.Exclusive = true;
-    t.Open();
+    t.Open({.Exclusive = true});
     return t.UndoLastImport(force);
   });
   while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {

@@ -2,7 +2,7 @@
 
 #include "app/messages.h"
 #include "app/ui_task_windows.h"
-#include "kit/wide_windows.h"
+#include "platform/wide_windows.h"
 
 namespace importador {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tables/file.h"
+#include "platform/file.h"
 
 namespace importador {
 
@@ -73,8 +73,8 @@ void BatchUi::StageDone(const Stage&, const StageReport& report) {
   progress_.Clear();
   if (!report.note.empty()) std::fprintf(stderr, "Aviso: %s\n", report.note.c_str());
   std::printf("%s: %llu registro(s) carregado(s) de %s em %s s\n", report.table_path.c_str(),
-              static_cast<unsigned long long>(report.records), AbsolutePath(report.export_path).c_str(),
-              Seconds(report.seconds).c_str());
+              static_cast<unsigned long long>(report.records),
+              AbsolutePath(report.export_path).c_str(), Seconds(report.seconds).c_str());
   std::fflush(stdout);
 }
 
@@ -92,7 +92,8 @@ std::string DescribeError(const ImportError& e) {
     std::string sep(1, e.other_separator());
     text += "; lido com o separador decimal '" + sep +
             "' o valor seria aceito: se for esse o separador do arquivo, use "
-            "--separador-decimal " + sep;
+            "--separador-decimal " +
+            sep;
   }
   return text;
 }
@@ -110,16 +111,18 @@ std::string DescribeWarning(const FileWarning& w) {
       break;
     case FileWarning::Kind::kOtherLayout:
       text += std::to_string(w.lines) + " linha(s) com " +
-              std::to_string(LineLength(*w.other->layout)) + " caracteres, o tamanho do layout "
-              "de " + w.other->table_file + " (este tem " + std::to_string(w.expected) +
+              std::to_string(LineLength(*w.other->layout)) +
+              " caracteres, o tamanho do layout "
+              "de " +
+              w.other->table_file + " (este tem " + std::to_string(w.expected) +
               "): o arquivo parece ser de outra etapa";
       break;
     case FileWarning::Kind::kTableFile:
       text += "o arquivo é uma tabela (.dbf), não um arquivo de exportação";
       break;
     case FileWarning::Kind::kLastLineShort:
-      text += "a última linha não tem fim de linha e tem só " + std::to_string(w.length) +
-              " de " + std::to_string(w.expected) + " caracteres: o arquivo parece cortado";
+      text += "a última linha não tem fim de linha e tem só " + std::to_string(w.length) + " de " +
+              std::to_string(w.expected) + " caracteres: o arquivo parece cortado";
       break;
   }
   return text;

@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "cli/batch_ui.h"
+#include "cli/console.h"
 #include "cli/options.h"
 #include "cli/show_table.h"
 #include "cli/undo_table.h"
-#include "import/console.h"
+#include "import/data_dir.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
-#include "import/regional.h"
 #include "import/verify.h"
-#include "tables/file.h"
+#include "platform/file.h"
+#include "platform/regional.h"
 
 namespace importador {
 namespace {
@@ -91,7 +92,7 @@ int Run(const std::vector<std::string>& args) {
       needs_data_dir = true;
   if (settings.data_dir.empty() && needs_data_dir)
     return UsageError("informe a pasta de dados com --dados (onde ficam secao.dbf e FUNCAO.dbf)");
-  settings.engine.decimal_separator =
+  settings.tables.decimal_separator =
       options.decimal_separator ? *options.decimal_separator : RegionalDecimalSeparator();
 
   if (options.verify) return Verify(options, settings);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "kit/codepage.h"
+#include "platform/codepage.h"
 #include "tables/table_reader.h"
 
 namespace importador {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "tables/file.h"
+#include "platform/file.h"
 #include "tables/generation.h"
 #include "tables/table.h"
 
@@ -11,17 +11,17 @@ namespace importador {
 
 namespace {
 
-std::string Records(uint32_t n) { return std::to_string(n) + (n == 1 ? " registro" : " registros"); }
+std::string Records(uint32_t n) {
+  return std::to_string(n) + (n == 1 ? " registro" : " registros");
+}
 
 }  // namespace
 
 int UndoTable(const std::string& dbf_path, bool force) {
-  EngineSettings engine;
-  Table table("tabela", &engine, {});
+  Table table("tabela", {});
   table.TableName = dbf_path;
-  table.Exclusive = true;
   try {
-    table.Open();
+    table.Open({.Exclusive = true});
     if (!table.swap_note().empty()) std::fprintf(stderr, "Aviso: %s\n", table.swap_note().c_str());
     const std::string full = table.FullPath();
     UndoStatus before = table.UndoLastImport(force);
@@ -44,11 +44,12 @@ std::string DescribeUndo(const std::string& dbf_path) {
   UndoStatus s = InspectUndo(dbf_path);
   std::string full = AbsolutePath(dbf_path);
   if (!s.available) return full + ": nenhuma importação anterior para desfazer";
-  std::string text = full + ": a importação de " + s.when + " pode ser desfeita com --desfazer: " +
-                     "a tabela voltaria a ter " + Records(s.records_before) + " (hoje tem " +
-                     Records(s.records_now) + ")";
+  std::string text = full + ": a importação de " + s.when +
+                     " pode ser desfeita com --desfazer: " + "a tabela voltaria a ter " +
+                     Records(s.records_before) + " (hoje tem " + Records(s.records_now) + ")";
   if (s.only_changed_since) return text + ", mas só com --forcar: " + s.refusal;
-  if (!s.refusal.empty()) return full + ": a importação de " + s.when + " não pode ser desfeita: " + s.refusal;
+  if (!s.refusal.empty())
+    return full + ": a importação de " + s.when + " não pode ser desfeita: " + s.refusal;
   return text;
 }
 

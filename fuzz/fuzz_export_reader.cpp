@@ -11,30 +11,9 @@
 #include <vector>
 
 #include "import/export_reader.h"
+#include "tests/support/memory_file.h"
 
 namespace {
-
-// An export file held in memory, handing out at most `step` bytes per read, as a pipe or a
-// network share may.
-class MemoryFile : public importador::ExportFile {
- public:
-  MemoryFile(std::string_view bytes, size_t step) : bytes_(bytes), step_(step) {}
-  size_t Read(char* buf, size_t n) override {
-    size_t k = std::min({n, step_, bytes_.size() - pos_});
-    std::memcpy(buf, bytes_.data() + pos_, k);
-    pos_ += k;
-    return k;
-  }
-  uint64_t Size() const override { return bytes_.size(); }
-  const std::string& path() const override { return path_; }
-  void CheckUnchanged(bool) override {}
-
- private:
-  std::string_view bytes_;
-  size_t step_;
-  size_t pos_ = 0;
-  std::string path_ = "memoria.txt";
-};
 
 // The rules, applied plainly: the file ends at Ctrl-Z; lines end at line feeds; a last piece
 // without one is a line when it has any byte; carriage returns are dropped.
@@ -62,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t step = (data[0] >> 4) + 1;
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  importador::ExportReader reader(std::make_unique<MemoryFile>(bytes, step), chunk);
+  importador::ExportReader reader(std::make_unique<importador::MemoryFile>(bytes, step), chunk);
   std::vector<std::string> expected = Expected(bytes);
   std::string_view line;
   size_t n = 0;

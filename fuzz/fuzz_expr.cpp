@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/expr.h"
-#include "tables/field_def.h"
+#include "tables/dbf/field_def.h"
+#include "tables/expr/expr.h"
 
 namespace {
 

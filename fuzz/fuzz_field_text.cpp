@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "tables/error.h"
-#include "tables/field_text.h"
-#include "tables/field_text_number.h"
+#include "kit/error.h"
+#include "tables/dbf/field_text.h"
+#include "tables/dbf/field_text_number.h"
 
 namespace {
 

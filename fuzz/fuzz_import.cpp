@@ -20,23 +20,23 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_files.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "import/verify.h"
-#include "fuzz/fuzz_files.h"
-#include "tables/cdx.h"
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
+#include "tables/cdx/cdx.h"
 #include "tables/generation.h"
 #include "tables/table_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using importador::ImportError;
 using importador::fuzz::Read;
 using importador::fuzz::WorkDir;
 using importador::fuzz::Write;
-using importador::ImportError;
 
 constexpr std::string_view kMemoMark = "#FPT#";
 constexpr std::string_view kIndexMark = "#CDX#";
@@ -124,8 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   importador::ImportSettings settings;
   settings.data_dir = dir.string();
-  settings.engine.decimal_separator = (data[1] & 1) != 0 ? ',' : '.';
-  settings.engine.current_year = 2024;
+  settings.tables.decimal_separator = (data[1] & 1) != 0 ? ',' : '.';
+  static const importador::FixedClock clock({.year = 2024, .month = 6, .day = 1});
+  settings.tables.clock = &clock;
 
   std::string first_problem;
   uint64_t problems = importador::VerifyExportFile(
@@ -156,8 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [name, bytes] : after) {
       if (before.count(name) != 0) continue;
       const std::string kept = importador::kPreviousSuffix;
-      bool previous = name.ends_with(kept) &&
-                      before.count(name.substr(0, name.size() - kept.size())) != 0;
+      bool previous =
+          name.ends_with(kept) && before.count(name.substr(0, name.size() - kept.size())) != 0;
       bool record = fs::path(importador::GenerationRecordOf(dbf)).filename() == name;
       if (!previous && !record) std::abort();  // a stray file
     }

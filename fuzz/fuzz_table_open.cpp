@@ -13,19 +13,19 @@
 #include <string_view>
 
 #include "fuzz/fuzz_files.h"
-#include "tables/cdx.h"
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
+#include "tables/cdx/cdx.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using importador::TableError;
 using importador::fuzz::Read;
 using importador::fuzz::WorkDir;
 using importador::fuzz::Write;
-using importador::TableError;
 
 constexpr std::string_view kMemoMark = "#FPT#";
 constexpr std::string_view kIndexMark = "#CDX#";
@@ -92,11 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parts.has_cdx) Write(dir / "t.cdx", parts.cdx);
 
   {
-    importador::Table table("fuzz", nullptr, {});
+    importador::Table table("fuzz", {});
     table.TableName = dbf;
-    table.Exclusive = true;
     try {
-      table.Open();
+      table.Open({.Exclusive = true});
       table.RecordCount();
       table.Close();
     } catch (const TableError&) {

@@ -1,5 +1,7 @@
 #include "import/data_dir.h"
 
+#include "platform/regional.h"
+
 namespace importador {
 
 namespace {
@@ -26,6 +28,11 @@ std::string DataDirFor(const std::string& exe_path) {
     }
   }
   return dir.substr(0, 2) + kCompanyFolder;
+}
+
+std::string DefaultDataDir() {
+  std::string exe = ExecutablePathWithDrive();
+  return exe.empty() ? std::string() : DataDirFor(exe);
 }
 
 }  // namespace importador

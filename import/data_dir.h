@@ -12,6 +12,10 @@ namespace importador {
 // nothing. `exe_path` is the executable's full path, in UTF-8.
 std::string DataDirFor(const std::string& exe_path);
 
+// The company data folder of the running executable, as the window program works it out.
+// Empty where paths have no drive, so that it has to be given.
+std::string DefaultDataDir();
+
 }  // namespace importador
 
 #endif  // IMPORTADOR_IMPORT_DATA_DIR_H_

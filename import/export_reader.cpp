@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "import/import_error.h"
+#include "kit/error.h"
+
 namespace importador {
 
 namespace {
@@ -10,22 +13,77 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfFile = 26;
 
+constexpr char kChanged[] =
+    "The file changed while it was being read: another program wrote to it or replaced it. "
+    "Nothing was loaded from it; wait until that program has finished and try again";
+
+[[noreturn]] void ThrowSystemError(const std::string& path, int system_error) {
+  throw ImportError("I/O error " + std::to_string(system_error) + ": " +
+                        SystemMessage(system_error),
+                    path, 0, "");
+}
+
+std::unique_ptr<File> OpenExportFile(const std::string& path) {
+  FileStatus status;
+  std::unique_ptr<File> file = File::Open(path, File::Mode::kReadToEnd, &status);
+  if (file) return file;
+  switch (status.code) {
+    case FileStatus::kNotFound:
+      throw ImportError("The specified file was not found", path, 0, "");
+    case FileStatus::kAccessDenied:
+      throw ImportError("File access denied", path, 0, "");
+    case FileStatus::kNotRegular:
+      throw ImportError(
+          "This is not a file that can be read as an export file (a folder, a pipe or a "
+          "device)",
+          path, 0, "");
+    default:  // in use by a writer (32 on Windows) and every other failure
+      ThrowSystemError(path, status.system_error);
+  }
+}
+
 }  // namespace
 
 ExportReader::ExportReader(const std::string& path, size_t chunk_size)
-    : ExportReader(ExportFile::Open(path), chunk_size) {}
+    : ExportReader(OpenExportFile(path), chunk_size) {}
 
-ExportReader::ExportReader(std::unique_ptr<ExportFile> file, size_t chunk_size)
-    : file_(std::move(file)), buf_(chunk_size > 0 ? chunk_size : 1) {}
+ExportReader::ExportReader(std::unique_ptr<File> file, size_t chunk_size)
+    : file_(std::move(file)), buf_(chunk_size > 0 ? chunk_size : 1) {
+  try {
+    size_ = file_->Size();
+    modified_ = file_->ModifiedTime();
+  } catch (const IoError& e) {
+    ThrowSystemError(file_->path(), e.system_error());
+  }
+}
+
+void ExportReader::CheckUnchanged(bool read_to_end) {
+  bool same = false;
+  try {
+    // Nothing may keep another program from writing the file (POSIX), but each write
+    // changes its size or time of last change, and a file put in its place is another file.
+    same = file_->Size() == size_ && file_->ModifiedTime() == modified_ &&
+           file_->NamedBy(file_->path()) && (!read_to_end || read_ == size_);
+  } catch (const IoError& e) {
+    ThrowSystemError(file_->path(), e.system_error());
+  }
+  if (!same) throw ImportError(kChanged, file_->path(), 0, "");
+}
 
 void ExportReader::Fill() {
   chunk_start_ += end_;
   pos_ = 0;
   end_ = 0;
-  size_t got = file_->Read(buf_.data(), buf_.size());
+  size_t got = 0;
+  try {
+    got = file_->ReadAt(read_, buf_.data(), buf_.size());
+  } catch (const IoError& e) {
+    ThrowSystemError(file_->path(), e.system_error());
+  }
+  read_ += got;
   if (got == 0) {
     at_end_ = true;
-    file_->CheckUnchanged(/*read_to_end=*/true);
+    CheckUnchanged(/*read_to_end=*/true);
     return;
   }
   // Whatever follows a Ctrl-Z is not part of the file.
@@ -33,7 +91,7 @@ void ExportReader::Fill() {
   if (eof != nullptr) {
     got = static_cast<size_t>(static_cast<const char*>(eof) - buf_.data());
     at_end_ = true;
-    file_->CheckUnchanged(/*read_to_end=*/false);
+    CheckUnchanged(/*read_to_end=*/false);
   }
   end_ = got;
 }

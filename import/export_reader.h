@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "import/export_file.h"
+#include "platform/file.h"
 
 namespace importador {
 
@@ -25,10 +25,13 @@ class ExportReader {
  public:
   static constexpr size_t kChunkSize = 1 << 20;
 
-  // Opens the export file (read only, shared for reading). Throws ImportError when it cannot.
+  // Opens the export file (read only; others may read it but, where the system allows such
+  // sharing, not write it). Throws ImportError naming the file when it cannot: "The specified
+  // file was not found", "File access denied", a refusal of what is not a regular file (a
+  // folder, a pipe, a device), or "I/O error <number>: " with the system's text.
   explicit ExportReader(const std::string& path, size_t chunk_size = kChunkSize);
   // Reads from an already opened file.
-  explicit ExportReader(std::unique_ptr<ExportFile> file, size_t chunk_size = kChunkSize);
+  explicit ExportReader(std::unique_ptr<File> file, size_t chunk_size = kChunkSize);
   ExportReader(const ExportReader&) = delete;
   ExportReader& operator=(const ExportReader&) = delete;
 
@@ -50,7 +53,7 @@ class ExportReader {
   uint64_t line_number() const { return line_number_; }
   // Bytes of the file consumed so far, and the file's size (for progress).
   uint64_t bytes_done() const { return chunk_start_ + pos_; }
-  uint64_t size() const { return file_->Size(); }
+  uint64_t size() const { return size_; }
   const std::string& path() const { return file_->path(); }
 
  private:
@@ -58,8 +61,15 @@ class ExportReader {
   void Fill();
   // Appends `bytes` to carry_ without their carriage returns.
   void AppendWithoutCr(std::string_view bytes);
+  // Throws ImportError when the file is no longer what was opened: another size or time of
+  // last change, or another file under its name. `read_to_end`: every byte up to the end was
+  // read, so as many bytes as its size.
+  void CheckUnchanged(bool read_to_end);
 
-  std::unique_ptr<ExportFile> file_;
+  std::unique_ptr<File> file_;
+  uint64_t size_;          // when opened
+  int64_t modified_;       // when opened
+  uint64_t read_ = 0;      // bytes read from the file
   std::vector<char> buf_;
   size_t pos_ = 0;  // next unread byte of buf_
   size_t end_ = 0;  // bytes of buf_ that belong to the file

@@ -9,8 +9,8 @@
 
 #include "import/export_line.h"
 #include "import/layouts.h"
-#include "tables/field_def.h"
-#include "tables/field_text.h"
+#include "tables/dbf/field_def.h"
+#include "tables/dbf/field_text.h"
 
 namespace importador {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "tables/error.h"
+#include "kit/error.h"
 
 namespace importador {
 

@@ -10,7 +10,7 @@
 #include "import/line_converter.h"
 #include "import/line_failure.h"
 #include "import/line_loader.h"
-#include "tables/file.h"
+#include "platform/file.h"
 #include "tables/generation.h"
 
 namespace importador {
@@ -124,8 +124,9 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
   Position at;
   try {
     RefuseWorkFileAsExport(table, export_path);
-    table.Exclusive = true;
-    table.Open();
+    TableSettings exclusive = settings.tables;
+    exclusive.Exclusive = true;
+    table.Open(exclusive);
     report.note = table.swap_note();
     report.table_path = table.FullPath();
     table.StartReplace();

@@ -5,7 +5,7 @@
 #include "import/export_line.h"
 #include "import/field_shortcuts.h"
 #include "kit/eFuncoes.h"
-#include "tables/error.h"
+#include "kit/error.h"
 
 namespace importador {
 

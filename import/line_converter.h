@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "import/layouts.h"
-#include "tables/field_def.h"
-#include "tables/field_text.h"
+#include "tables/dbf/field_def.h"
+#include "tables/dbf/field_text.h"
 #include "tables/table.h"
 
 namespace importador {

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "import/export_line.h"
-#include "tables/error.h"
-#include "tables/field_text.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
+#include "tables/dbf/field_text.h"
 
 namespace importador {
 

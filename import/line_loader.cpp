@@ -1,6 +1,6 @@
 #include "import/line_loader.h"
 
-#include "tables/error.h"
+#include "kit/error.h"
 
 namespace importador {
 

@@ -12,7 +12,9 @@ namespace importador {
 
 struct ImportSettings {
   std::string data_dir;   // where secao.dbf and FUNCAO.dbf lie
-  EngineSettings engine;  // the decimal separator among others
+  // The decimal separator and the clock of every stage's table; each use of a table says
+  // itself whether it needs the table for exclusive use.
+  TableSettings tables;
 };
 
 class StageTable {

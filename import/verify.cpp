@@ -7,9 +7,9 @@
 #include "import/export_reader.h"
 #include "import/line_converter.h"
 #include "import/line_failure.h"
-#include "tables/dbf_header.h"
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
+#include "tables/dbf/header.h"
 
 namespace importador {
 
@@ -53,15 +53,11 @@ bool EndsWithDbf(const std::string& path) {
 bool IsTableFile(const std::string& path) {
   if (EndsWithDbf(path)) return true;
   try {
-    auto file = ExportFile::Open(path);
+    FileStatus status;
+    std::unique_ptr<File> file = File::Open(path, File::Mode::kReadToEnd, &status);
+    if (!file) return false;
     std::string head(kMaxHeaderBytes, '\0');
-    size_t got = 0;
-    while (got < head.size()) {
-      size_t n = file->Read(head.data() + got, head.size() - got);
-      if (n == 0) break;
-      got += n;
-    }
-    head.resize(got);
+    head.resize(file->ReadAt(0, head.data(), head.size()));
     ParseTableHeader(head, file->Size(), path);
     return true;
   } catch (const std::exception&) {
@@ -153,8 +149,7 @@ void CheckWritable(const Table& table) {
 
 uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
                           const ImportSettings& settings, const ProblemFn& report,
-                          const ProgressFn& progress, const NoteFn& note,
-                          const WarningFn& warn) {
+                          const ProgressFn& progress, const NoteFn& note, const WarningFn& warn) {
   // The files are opened in the import's order: the export file, then the table.
   std::unique_ptr<ExportReader> reader;
   StageTable stage_table(stage, export_path, settings);
@@ -164,8 +159,9 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
     reader->KeepOnly(LineLength(*stage.layout));
     RefuseWorkFileAsExport(table, export_path);
     // Shared and never posted to: the table's files are only read.
-    table.Exclusive = false;
-    table.Open();
+    TableSettings shared = settings.tables;
+    shared.Exclusive = false;
+    table.Open(shared);
     CheckWritable(table);
     if (note && !table.swap_note().empty()) note(table.swap_note());
   } catch (const std::exception& e) {

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
-#include "tables/file.h"
+#include "platform/file.h"
 #include "tables/staged_files.h"
 
 namespace importador {
@@ -51,7 +51,8 @@ bool ParseJournal(const std::string& text, std::vector<SwapPair>* pairs) {
       at = tab + 1;
     }
     SwapPair p;
-    if (parts.size() != 5 || !ParseFingerprint(parts[3], &p.old_file) || !ParseFingerprint(parts[4], &p.new_file))
+    if (parts.size() != 5 || !ParseFingerprint(parts[3], &p.old_file) ||
+        !ParseFingerprint(parts[4], &p.new_file))
       return false;
     p.staged = parts[0];
     p.target = parts[1];
@@ -67,7 +68,9 @@ bool ParseJournal(const std::string& text, std::vector<SwapPair>* pairs) {
 // name, the staged file is renamed over the target, and only then is the temporary name moved
 // over the previous one. Where the file system has no links the old file is dropped and the
 // table has no previous generation (an undo then says so).
-std::string AsideName(const SwapPair& p) { return p.previous + "~"; }
+std::string AsideName(const SwapPair& p) {
+  return p.previous + "~";
+}
 
 // Puts the staged file in place of its target. Tries again a few times: a refusal may be a
 // passing one (a scanner holding the file, a network hiccup). A rename that was done but
@@ -190,8 +193,8 @@ FileFingerprint FingerprintOf(File* file) {
 
 std::string FormatFingerprint(const FileFingerprint& f) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0,
-                f.size, f.modified, f.hash);
+  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0, f.size,
+                f.modified, f.hash);
   return buf;
 }
 

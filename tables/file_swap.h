@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/error.h"
+#include "kit/error.h"
 
 namespace importador {
 
@@ -32,8 +32,7 @@ struct FileFingerprint {
   uint64_t hash = 0;
 
   bool operator==(const FileFingerprint& o) const {
-    return exists == o.exists && size == o.size && modified == o.modified &&
-           hash == o.hash;
+    return exists == o.exists && size == o.size && modified == o.modified && hash == o.hash;
   }
 };
 

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/coding.h"
+#include "kit/error.h"
+#include "platform/file.h"
 
 namespace importador {
 
@@ -31,7 +32,7 @@ uint32_t RecordCountOf(const std::string& dbf_path) {
   auto f = File::Open(dbf_path, File::Mode::kPeek, &st);
   unsigned char b[8] = {};
   if (!f || f->ReadAt(0, b, sizeof b) < sizeof b) return 0;
-  return b[4] | (b[5] << 8) | (b[6] << 16) | (static_cast<uint32_t>(b[7]) << 24);
+  return GetU32(b + 4);
 }
 
 }  // namespace
@@ -39,7 +40,8 @@ uint32_t RecordCountOf(const std::string& dbf_path) {
 std::string GenerationRecord::Format() const {
   std::string text = std::string(kMagic) + "\n" + when + "\n";
   for (size_t i = 0; i < names.size(); ++i)
-    text += names[i] + "\t" + FormatFingerprint(current[i]) + "\t" + FormatFingerprint(previous[i]) + "\n";
+    text += names[i] + "\t" + FormatFingerprint(current[i]) + "\t" +
+            FormatFingerprint(previous[i]) + "\n";
   return text + kEnd + "\n";
 }
 
@@ -65,7 +67,9 @@ bool GenerationRecord::Parse(const std::string& text) {
   return false;
 }
 
-std::string GenerationRecordOf(const std::string& dbf_path) { return dbf_path + ".desfazer"; }
+std::string GenerationRecordOf(const std::string& dbf_path) {
+  return dbf_path + ".desfazer";
+}
 
 UndoStatus InspectUndo(const std::string& dbf_path,
                        const std::vector<std::pair<std::string, FileFingerprint>>& current) {
@@ -92,9 +96,9 @@ UndoStatus InspectUndo(const std::string& dbf_path,
   for (size_t i = 0; i < record.names.size(); ++i) {
     std::string kept = dir + record.names[i] + kPreviousSuffix;
     if (!(FingerprintOf(kept) == record.previous[i])) {
-      s.refusal = "The kept earlier contents of " + full + " do not belong together: " +
-                  AbsolutePath(kept) + " was changed after the import of " + record.when +
-                  ". Nothing was changed.";
+      s.refusal = "The kept earlier contents of " + full +
+                  " do not belong together: " + AbsolutePath(kept) +
+                  " was changed after the import of " + record.when + ". Nothing was changed.";
       return s;
     }
   }

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "tables/cdx.h"
-#include "tables/file.h"
+#include "platform/file.h"
+#include "tables/cdx/cdx.h"
 
 namespace importador {
 

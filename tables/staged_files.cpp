@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "tables/file.h"
+#include "platform/file.h"
 
 namespace importador {
 

@@ -1,22 +1,19 @@
-// The table object. Two ways of writing:
-//  - in place: each Post appends one record to the .dbf (and its memos to the memo file) and
-//    rewrites the header count, so the file is a valid table after every Post; the index is
-//    rebuilt when the table is closed;
-//  - replacement (StartReplace .. CommitReplace): records go to new files beside the table,
-//    written by a background thread (record_writer.h), their keys collected for a bulk build
-//    of the index; the commit swaps .dbf, memo and .cdx in together (file_swap.h).
+// The table object. It writes only by replacement (StartReplace .. CommitReplace): records go
+// to new files beside the table, written by a background thread (record_writer.h), their keys
+// collected for a bulk build of the index; the commit swaps .dbf, memo and .cdx in together
+// (file_swap.h), so the table is always either as it was or fully replaced.
 #include "tables/table.h"
 
 #include <cstring>
-#include <ctime>
 #include <future>
 
-#include "tables/cdx.h"
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/coding.h"
+#include "kit/error.h"
+#include "platform/file.h"
+#include "tables/cdx/cdx.h"
+#include "tables/dbf/memo_file.h"
 #include "tables/file_swap.h"
 #include "tables/generation.h"
-#include "tables/memo_file.h"
 #include "tables/record_writer.h"
 #include "tables/staged_files.h"
 
@@ -28,53 +25,24 @@ constexpr char kExclusiveNeeded[] =
     "Table must be opened in Exclusive mode to perform this operation";
 constexpr char kNotEditing[] = "Dataset not in edit or insert mode";
 constexpr char kClosed[] = "Cannot perform this operation on a closed dataset";
+constexpr char kNoReplacement[] = "No replacement in progress";
 constexpr size_t kWriteBuffer = 1 << 20;
 
 // Suffixes of the files of a replacement and of its swap journal.
 constexpr char kStagedSuffix[] = ".novo";
 constexpr char kJournalSuffix[] = ".troca";
 
-void PutU32(char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
-}
-
-std::tm LocalNow() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return local;
-}
-
-int ClockYear() {
-  return LocalNow().tm_year + 1900;
-}
-
-std::string NowText() {
-  std::tm t = LocalNow();
+std::string TimeText(const LocalTime& t) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
   return buf;
 }
 
-// Date of last update, in the convention the file already uses (year - 1900 or year % 100):
-// the settings' date where they fix one, else the clock's.
-void StampDate(const EngineSettings* settings, std::string* header) {
-  int year, month, day;
-  if (settings != nullptr && settings->today != 0) {
-    year = settings->today / 10000;
-    month = settings->today / 100 % 100;
-    day = settings->today % 100;
-  } else {
-    std::tm local = LocalNow();
-    year = local.tm_year + 1900;
-    month = local.tm_mon + 1;
-    day = local.tm_mday;
-  }
+// Date of last update, in the convention the file already uses (year - 1900 or year % 100).
+void StampDate(const Clock& clock, std::string* header) {
+  const LocalTime now = clock.Now();
+  const int year = now.year, month = now.month, day = now.day;
   unsigned char yy = static_cast<unsigned char>((*header)[1]);
   (*header)[1] = static_cast<char>(yy >= 100 ? year - 1900 : year % 100);
   (*header)[2] = static_cast<char>(month);
@@ -101,9 +69,9 @@ std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& l
 // it replaces) make, staged at `staged`, and adds it to the pairs. The open file is returned to
 // be held through the swap.
 std::unique_ptr<File> StageGenerationRecord(const std::string& dbf_path, const std::string& staged,
-                                            std::vector<SwapPair>* pairs) {
+                                            const Clock& clock, std::vector<SwapPair>* pairs) {
   GenerationRecord record;
-  record.when = NowText();
+  record.when = TimeText(clock.Now());
   for (const SwapPair& p : *pairs) {
     record.names.push_back(NameOf(p.target));
     record.current.push_back(p.new_file);
@@ -141,8 +109,8 @@ std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& 
     if (st.code == FileStatus::kNotFound)
       throw TableError("Unable to open table: " + full + " (" + what + " " +
                        AbsolutePath(companion) + " does not exist)");
-    throw TableError("Unable to open table: " + full + " (" + what + " " +
-                     AbsolutePath(companion) + ": " + OpenFailureReason(companion, st) + ")");
+    throw TableError("Unable to open table: " + full + " (" + what + " " + AbsolutePath(companion) +
+                     ": " + OpenFailureReason(companion, st) + ")");
   }
   return f;
 }
@@ -184,12 +152,13 @@ struct Replacement {
   std::unique_ptr<File> cdx;  // the new index file, once written
   std::string record_path;
   std::unique_ptr<File> record;  // the record of the generation, once written
-  std::string saved_header;   // the table's header before: autoincrement counters come back
+  std::string saved_header;      // the table's header before: autoincrement counters come back
   std::unique_ptr<RecordWriter> writer;  // last: it goes first, while dbf and index live
 };
 
 struct Table::Impl {
-  std::string path;  // the .dbf as resolved
+  std::string path;        // the .dbf as resolved
+  TableSettings settings;  // as given to Open
   bool exclusive = false;
   TableSchema schema;
   std::string header;  // bytes [0, header_length) as they will be written back
@@ -200,8 +169,6 @@ struct Table::Impl {
   std::vector<Field> fields;
   ConversionSettings conversion;
   uint32_t count = 0;
-  uint32_t cursor = 0;
-  bool index_stale = false;  // in-place Posts since the index was last built
 
   // The record being built.
   bool editing = false;
@@ -216,9 +183,8 @@ struct Table::Impl {
   std::unique_ptr<Replacement> replacement;
 };
 
-Table::Table(std::string name, const EngineSettings* settings,
-             std::vector<const Database*> databases)
-    : name_(std::move(name)), settings_(settings), databases_(std::move(databases)) {}
+Table::Table(std::string name, std::vector<const Database*> databases)
+    : name_(std::move(name)), databases_(std::move(databases)) {}
 
 Table::~Table() {
   try {
@@ -297,16 +263,18 @@ Companions OpenCompanions(const std::string& path, const TableSchema& schema, Fi
 
 }  // namespace
 
-void Table::Open() {
+void Table::Open(const TableSettings& settings) {
   if (impl_) return;
+  const bool exclusive = settings.Exclusive;
   swap_note_.clear();
   std::string path = Locate();
   std::string full = AbsolutePath(path);
 
   auto impl = std::make_unique<Impl>();
   impl->path = path;
-  impl->exclusive = Exclusive;
-  File::Mode mode = Exclusive ? File::Mode::kExclusive : File::Mode::kReadShared;
+  impl->settings = settings;
+  impl->exclusive = exclusive;
+  File::Mode mode = exclusive ? File::Mode::kExclusive : File::Mode::kReadShared;
   FileStatus st;
   impl->dbf = File::Open(path, mode, &st);
   if (!impl->dbf) {
@@ -319,7 +287,7 @@ void Table::Open() {
   // nothing and only says what the next import will do.
   std::string journal = JournalOf(path);
   if (FileExists(journal)) {
-    if (Exclusive) {
+    if (exclusive) {
 #ifdef _WIN32
       impl->dbf.reset();  // Windows renames nothing over an open file
 #endif
@@ -335,7 +303,7 @@ void Table::Open() {
       swap_note_ = InspectSwap(journal, full).note;
     }
   }
-  if (Exclusive) {
+  if (exclusive) {
     // New files of a replacement that never committed, and a journal never completed: nobody
     // else can be writing them now.
     for (const std::string& leftover : WorkFilesOf(path))
@@ -348,16 +316,14 @@ void Table::Open() {
   impl->schema = ParseTableHeader(head, size, full);
   impl->header = head.substr(0, impl->schema.header_length);
   impl->count = impl->schema.record_count;
-  impl->cursor = impl->count > 0 ? 1 : 0;
 
   Companions companions = OpenCompanions(path, impl->schema, mode, full);
   impl->memo = std::move(companions.memo);
   impl->cdx_file = std::move(companions.cdx_file);
   impl->index = std::move(companions.index);
 
-  impl->conversion.decimal_separator = settings_ ? settings_->decimal_separator : '.';
-  impl->conversion.current_year =
-      settings_ && settings_->current_year != 0 ? settings_->current_year : ClockYear();
+  impl->conversion.decimal_separator = settings.decimal_separator;
+  impl->conversion.current_year = settings.clock->Now().year;
   impl->blank.assign(impl->schema.record_length, ' ');
   // The record being built never moves: the fields write into it through pointers.
   impl->record.assign(impl->schema.record_length, ' ');
@@ -417,7 +383,6 @@ void Table::StartReplace() {
   }
   r->saved_header = impl_->header;
   impl_->count = 0;
-  impl_->cursor = 0;
   impl_->replacement = std::move(r);
 }
 
@@ -429,24 +394,21 @@ void Table::RollbackReplace() {
   r.memo.reset();
   r.cdx.reset();
   r.record.reset();
-  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path, r.record_path})
-    RemoveStaged(p);
+  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path, r.record_path}) RemoveStaged(p);
   // Back to the contents on disk, which the replacement never touched.
   Impl& t = *impl_;
   t.header = r.saved_header;
   for (size_t i = 0; i < t.schema.fields.size(); ++i) {
     const unsigned char* d = reinterpret_cast<const unsigned char*>(&t.header[32 + 32 * i + 19]);
-    if (t.schema.fields[i].is_autoincrement())
-      t.schema.fields[i].autoinc_next = d[0] | (d[1] << 8) | (d[2] << 16) | (uint32_t(d[3]) << 24);
+    if (t.schema.fields[i].is_autoincrement()) t.schema.fields[i].autoinc_next = GetU32(d);
   }
   t.replacement.reset();
   t.count = t.schema.record_count;
-  t.cursor = t.count > 0 ? 1 : 0;
   t.editing = false;
 }
 
 void Table::CommitReplace(bool keep_open) {
-  if (!impl_ || !impl_->replacement) throw TableError("No replacement in progress");
+  if (!impl_ || !impl_->replacement) throw TableError(kNoReplacement);
   Replacement& r = *impl_->replacement;
   std::vector<SwapPair> pairs;
   try {
@@ -456,7 +418,7 @@ void Table::CommitReplace(bool keep_open) {
     r.dbf->WriteAt(end, &eof, 1);
     std::string header = impl_->header;
     PutU32(&header[4], impl_->count);
-    StampDate(settings_, &header);
+    StampDate(*impl_->settings.clock, &header);
     r.dbf->WriteAt(0, header.data(), header.size());
     // The records go to disk while the index is built.
     auto dbf_synced = std::async(std::launch::async, [&r] { r.dbf->Sync(); });
@@ -484,22 +446,19 @@ void Table::CommitReplace(bool keep_open) {
     // The replaced files are kept as the table's previous generation, for an undo.
     for (SwapPair& p : pairs) p.previous = p.target + kPreviousSuffix;
     r.record_path = GenerationRecordOf(impl_->path) + kStagedSuffix;
-    r.record = StageGenerationRecord(impl_->path, r.record_path, &pairs);
+    r.record = StageGenerationRecord(impl_->path, r.record_path, *impl_->settings.clock, &pairs);
   } catch (...) {
     RollbackReplace();
     throw;
   }
   // The new files stay open, and locked, until they are in place.
   std::unique_ptr<Replacement> staged = std::move(impl_->replacement);
-  bool exclusive = impl_->exclusive;
+  const TableSettings settings = impl_->settings;
   std::string journal = impl_->path + kJournalSuffix;
   SwapHoldingLocks(journal, pairs);
   staged.reset();
   if (!keep_open) return;
-  bool was = Exclusive;
-  Exclusive = exclusive;
-  Open();
-  Exclusive = was;
+  Open(settings);
 }
 
 void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapPair>& pairs) {
@@ -593,7 +552,7 @@ UndoStatus Table::UndoLastImport(bool force) {
       staged.push_back(std::move(f));
     }
     const std::string record_path = GenerationRecordOf(t.path) + kStagedSuffix;
-    staged.push_back(StageGenerationRecord(t.path, record_path, &pairs));
+    staged.push_back(StageGenerationRecord(t.path, record_path, *t.settings.clock, &pairs));
   } catch (...) {
     staged.clear();
     for (const SwapPair& p : pairs) RemoveStaged(p.staged);
@@ -608,34 +567,6 @@ UndoStatus Table::UndoLastImport(bool force) {
 void Table::Close() {
   if (!impl_) return;
   RollbackReplace();
-  if (impl_->index_stale) {
-    // In-place Posts: the index is built anew from the records and swapped in.
-    Impl& t = *impl_;
-    auto builder = t.index->NewBuilder();
-    const uint32_t len = t.schema.record_length;
-    const uint32_t per_chunk = std::max<uint32_t>(1, kWriteBuffer / len);
-    std::string chunk(static_cast<size_t>(per_chunk) * len, '\0');
-    for (uint32_t recno = 1; recno <= t.count; recno += per_chunk) {
-      uint32_t n = std::min(per_chunk, t.count - recno + 1);
-      t.dbf->ReadAt(t.schema.header_length + static_cast<uint64_t>(recno - 1) * len, chunk.data(),
-                    static_cast<size_t>(n) * len);
-      for (uint32_t i = 0; i < n; ++i) builder->Add(recno + i, chunk.data() + i * len);
-    }
-    std::string cdx_path = t.cdx_file->path();
-    std::string staged = cdx_path + kStagedSuffix;
-    auto out = CreateStaged(staged, cdx_path);
-    try {
-      builder->WriteTo(*out);
-      out->Sync();
-    } catch (...) {
-      out.reset();
-      RemoveStaged(staged);
-      throw;
-    }
-    SwapHoldingLocks(t.path + kJournalSuffix, {{staged, cdx_path, FingerprintOf(t.cdx_file.get()),
-                                                FingerprintOf(out.get()), ""}});
-    return;
-  }
   impl_.reset();
 }
 
@@ -684,6 +615,7 @@ void Table::Post() {
   Impl& t = *impl_;
   CheckRecord();
   if (!t.exclusive) throw TableError(kExclusiveNeeded);
+  if (!t.replacement) throw TableError(kNoReplacement);
   StoreMemos(t.record.data());
   WriteRecord(t.record.data());
   t.editing = false;
@@ -692,8 +624,7 @@ void Table::Post() {
 void Table::StoreMemos(char* record) {
   Impl& t = *impl_;
   if (t.pending_memos.empty()) return;
-  Replacement* r = t.replacement.get();
-  MemoFile* memo = r ? r->memo.get() : t.memo.get();
+  MemoFile* memo = t.replacement->memo.get();
   if (memo == nullptr)  // Open refuses such a table; never reached
     throw TableError("Unable to write a memo text: " + FullPath() + " has no memo file");
 
@@ -710,8 +641,6 @@ void Table::StoreMemos(char* record) {
       std::memcpy(dest + f.length - digits.size(), digits.data(), digits.size());
     }
   }
-  // In place, the memo file counts its new blocks before any record points at them.
-  if (!r) memo->WriteHeader();
 }
 
 const std::string& Table::EmptyRecord() const {
@@ -728,6 +657,7 @@ void Table::PostRecord(char* record) {
   if (!impl_) throw TableError(kClosed);
   Impl& t = *impl_;
   if (!t.exclusive) throw TableError(kExclusiveNeeded);
+  if (!t.replacement) throw TableError(kNoReplacement);
   if (t.editing) {
     StoreMemos(record);
     t.editing = false;
@@ -745,38 +675,14 @@ void Table::WriteRecord(char* record) {
     PutU32(&t.header[32 + 32 * i + 19], f.autoinc_next);
   }
 
-  const uint32_t len = t.schema.record_length;
-  uint32_t recno = t.count + 1;
-  if (Replacement* r = t.replacement.get()) {
-    r->writer->Add(record);
-  } else {
-    // In place: record and end mark first, then the count, so that a reader never counts a
-    // record that is not all there.
-    uint64_t at = t.schema.header_length + static_cast<uint64_t>(t.count) * len;
-    std::string bytes(record, len);
-    bytes.push_back(0x1A);
-    t.dbf->WriteAt(at, bytes.data(), bytes.size());
-    // Bytes left past the end by another writer would read as a torn record.
-    if (t.dbf->Size() > at + bytes.size()) t.dbf->Truncate(at + bytes.size());
-    PutU32(&t.header[4], recno);
-    StampDate(settings_, &t.header);
-    t.dbf->WriteAt(0, t.header.data(), t.header.size());
-    t.schema.record_count = recno;
-    if (t.index) t.index_stale = true;
-  }
-  t.count = recno;
-  t.cursor = recno;
+  t.replacement->writer->Add(record);
+  t.count++;
 }
 
 void Table::CheckRecord() const {
   if (!impl_) throw TableError(kClosed);
   if (!impl_->editing) throw TableError(kNotEditing);
   if (impl_->out_of_bounds_count > 0) throw TableError(kOutOfBoundsMessage);
-}
-
-void Table::Next() {
-  if (!impl_) throw TableError(kClosed);
-  if (impl_->cursor < impl_->count) ++impl_->cursor;
 }
 
 }  // namespace importador

@@ -2,8 +2,7 @@
 // needs of an xBase table engine.
 //
 // Typical use for a stage of the import (all or nothing):
-//   table.Exclusive = true;
-//   table.Open();
+//   table.Open({.Exclusive = true, .decimal_separator = ','});
 //   table.StartReplace();          // new, empty contents built beside the table
 //   for each line: table.Append(); table.FieldByName("x").AsString(text); ...; table.Post();
 //   table.CommitReplace();         // swaps the new contents in: .dbf, .fpt and .cdx together
@@ -19,17 +18,23 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/dbf_header.h"
-#include "tables/field_text.h"
+#include "tables/dbf/field_text.h"
+#include "platform/clock.h"
+#include "tables/dbf/header.h"
 #include "tables/generation.h"
 
 namespace importador {
 
-// Settings shared by every table of a session (the engine's environment object).
-struct EngineSettings {
+// How a table is opened, and what it reads texts and stamps dates by: given at Open and kept
+// until Close.
+struct TableSettings {
+  // Exclusive use: needed to change the table. Shared, the table is only read, and other
+  // programs may read and write it meanwhile.
+  bool Exclusive = false;
   char decimal_separator = '.';  // the regional settings' decimal separator
-  int current_year = 0;          // 0: take the clock's year
-  int today = 0;  // the date of last update stamped in headers, as yyyymmdd; 0: the clock's
+  // Dates of last update in headers, the undo record's time, and the century of two-number
+  // years. Must outlive the open table.
+  const Clock* clock = &SystemClock();
 };
 
 // Names a directory by an alias, so that tables can be found through DatabaseName.
@@ -66,22 +71,24 @@ class Field {
 class Table {
  public:
   // `name` is the object's name, used in messages ("ibdFunciona: Field 'X' not found").
-  Table(std::string name, const EngineSettings* settings, std::vector<const Database*> databases);
+  Table(std::string name, std::vector<const Database*> databases);
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
+  // Where the table's file lies (ResolveTablePath). Set while the table is closed.
   std::string TableName;
   std::string DatabaseName;
-  bool Exclusive = false;
-  bool OEMTranslate = false;
 
-  // Opens the table (and its memo file and structural index). Does nothing when open.
-  void Open();
+  // Opens the table (and its memo file and structural index) with `settings`. Text bytes are
+  // stored as they are given (no OEM translation). Does nothing when open.
+  void Open(const TableSettings& settings);
   // The path of the table's file as Open finds it (symbolic links followed), without opening
   // it. Throws what Open throws for a table that is not there.
   std::string Locate() const;
-  // Removes every record, keeping the structure. Needs exclusive use; nothing on a closed table.
+  // Removes every record, keeping the structure, all at once (a replacement with no records).
+  // Needs exclusive use; nothing on a closed table. Used by tests only: the import replaces
+  // the contents instead.
   void Zap();
   // Closes the table; a pending record is dropped, an uncommitted replacement rolled back.
   void Close();
@@ -89,10 +96,9 @@ class Table {
   void Append();
   // The named field (case ignored) of the record being built.
   Field& FieldByName(std::string_view name);
-  // Writes the record being built at the end of the table.
+  // Adds the record being built at the end of the new contents. REQUIRES: a replacement in
+  // progress (StartReplace).
   void Post();
-  // Moves to the next record; stays on the last one.
-  void Next();
 
   // For an importer that builds records on several threads with StoreFieldText: the stored
   // form of an empty record (what Append starts from), the settings texts are converted
@@ -106,12 +112,11 @@ class Table {
 
   // All-or-nothing replacement of the contents (needs exclusive use): records posted after
   // StartReplace go to new files beside the table; CommitReplace swaps them in with the new
-  // index, RollbackReplace (or Close, or a failure) discards them.
+  // index; Close (or a failure) discards them.
   void StartReplace();
   // With keep_open false the table is left closed after the swap, so that nothing after the
   // commit can make a loaded table look like a failure.
   void CommitReplace(bool keep_open = true);
-  void RollbackReplace();
 
   // Puts the table's previous generation (the files its last import replaced) back in place of
   // its files, through the same journal and swap as an import; the files it replaces become
@@ -123,11 +128,10 @@ class Table {
   UndoStatus UndoLastImport(bool force);
 
   bool active() const;
-  const std::string& name() const { return name_; }
   // Full path of the table file, as the last Open resolved it.
   std::string FullPath() const;
   const TableSchema& schema() const;
-  uint32_t RecordCount() const;
+  uint32_t RecordCount() const;  // tests and fuzzing only
   // What the last Open found of an interrupted import of this table, and what it did with it
   // (an exclusive open finishes or drops it; a shared one only says what the next import
   // will do). Empty when there was nothing.
@@ -141,10 +145,11 @@ class Table {
   // Writes the memo texts set since Append to the memo file; `record`'s memo fields point
   // at them.
   void StoreMemos(char* record);
+  // Drops the new contents of a replacement in progress; the files on disk never changed.
+  void RollbackReplace();
   void WriteRecord(char* record);
   void SwapHoldingLocks(const std::string& journal, const std::vector<SwapPair>& pairs);
   std::string name_;
-  const EngineSettings* settings_;
   std::vector<const Database*> databases_;
   std::string swap_note_;
   std::unique_ptr<Impl> impl_;

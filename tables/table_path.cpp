@@ -1,21 +1,17 @@
 // Where a table's file lies, from TableName and DatabaseName.
 #include <algorithm>
 
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/ascii.h"
+#include "kit/error.h"
+#include "platform/file.h"
 #include "tables/table.h"
 
 namespace importador {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-           return up(x) == up(y);
-         });
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
 }
 
 }  // namespace
@@ -30,7 +26,7 @@ std::string ResolveTablePath(const std::string& table_name, const std::string& d
       dir = database_name;
     } else {
       auto alias = std::find_if(databases.begin(), databases.end(), [&](const Database* d) {
-        return d != nullptr && SameIgnoringCase(d->DataPathAlias, database_name);
+        return d != nullptr && EqualsIgnoringAsciiCase(d->DataPathAlias, database_name);
       });
       if (alias != databases.end()) {
         dir = (*alias)->DataPath;

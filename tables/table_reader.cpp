@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tables/error.h"
-#include "tables/expr.h"
+#include "kit/error.h"
+#include "tables/expr/expr.h"
 #include "tables/file_swap.h"
 #include "tables/table.h"
 

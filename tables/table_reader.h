@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "tables/dbf_header.h"
-#include "tables/file.h"
-#include "tables/memo_file.h"
+#include "platform/file.h"
+#include "tables/dbf/header.h"
+#include "tables/dbf/memo_file.h"
 
 namespace importador {
 

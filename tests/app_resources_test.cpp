@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/ebotoes2.h"
-#include "kit/wide_windows.h"
+#include "kit/win/ebotoes2.h"
+#include "platform/wide_windows.h"
 #include "tests/support/test_files.h"
 
 namespace importador {

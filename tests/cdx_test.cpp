@@ -1,7 +1,7 @@
 // The structural index: tags of files written by another engine read back as their JSON
 // says; indexes rebuilt in bulk keep that order, pass the checker and match the reference
 // nodes; indexes that cannot be kept exactly right are refused without a byte written.
-#include "tables/cdx.h"
+#include "tables/cdx/cdx.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,13 @@
 #include <random>
 #include <set>
 
-#include "tables/cdx_format.h"
-#include "tables/cdx_keys.h"
-#include "tables/cdx_leaf.h"
-#include "tables/dbf_header.h"
-#include "tables/error.h"
-#include "tables/expr.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
+#include "tables/cdx/format.h"
+#include "tables/cdx/keys.h"
+#include "tables/cdx/leaf.h"
+#include "tables/dbf/header.h"
+#include "tables/expr/expr.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/test_files.h"
 
@@ -195,11 +195,11 @@ TEST(CdxBuild, RebuiltFixturesKeepTheirOrderAndPassTheChecker) {
     EXPECT_EQ(bytes.substr(24, 1000), old_bytes.substr(24, 1000));
     // No free pages; "none" written as the old file wrote it.
     const uint8_t* old_data = reinterpret_cast<const uint8_t*>(old_bytes.data());
-    uint32_t no_free = cdx::GetU32(old_data + 4) == cdx::kNone ? cdx::kNone : 0;
-    EXPECT_EQ(cdx::GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 4), no_free);
+    uint32_t no_free = GetU32(old_data + 4) == cdx::kNone ? cdx::kNone : 0;
+    EXPECT_EQ(GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + 4), no_free);
     EXPECT_EQ(bytes.substr(16, 8), std::string(8, '\0'));
-    uint32_t old_counter = cdx::GetU32BE(old_data + 8);
-    EXPECT_EQ(cdx::GetU32BE(reinterpret_cast<const uint8_t*>(bytes.data()) + 8), old_counter + 1);
+    uint32_t old_counter = GetU32BE(old_data + 8);
+    EXPECT_EQ(GetU32BE(reinterpret_cast<const uint8_t*>(bytes.data()) + 8), old_counter + 1);
     for (size_t i = 0; i < old.index->tags().size(); i++) {
       uint32_t from = old.index->tags()[i].header_offset;
       uint32_t to = rebuilt.index->tags()[i].header_offset;
@@ -212,16 +212,16 @@ TEST(CdxBuild, RebuiltFixturesKeepTheirOrderAndPassTheChecker) {
 std::vector<uint32_t> LeafOffsets(const std::string& bytes, uint32_t root, uint16_t key_length) {
   const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
   uint32_t at = root;
-  while (!(cdx::GetU16(data + at) & cdx::kAttrLeaf)) {
-    at = cdx::GetU32BE(data + at + cdx::kNodeHeaderSize + key_length + 4);
+  while (!(GetU16(data + at) & cdx::kAttrLeaf)) {
+    at = GetU32BE(data + at + cdx::kNodeHeaderSize + key_length + 4);
   }
   std::vector<uint32_t> leaves;
-  for (; at != cdx::kNone; at = cdx::GetU32(data + at + 8)) leaves.push_back(at);
+  for (; at != cdx::kNone; at = GetU32(data + at + 8)) leaves.push_back(at);
   return leaves;
 }
 
 uint32_t RootOf(const std::string& bytes, uint32_t header_offset) {
-  return cdx::GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + header_offset);
+  return GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + header_offset);
 }
 
 struct RawEntry {
@@ -235,10 +235,10 @@ std::vector<RawEntry> RawEntries(const std::string& page) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(page.data());
   int rec_bits = p[20], dup_bits = p[21], bytes = p[23];
   std::vector<RawEntry> entries;
-  for (int i = 0; i < cdx::GetU16(p + 2); i++) {
+  for (int i = 0; i < GetU16(p + 2); i++) {
     uint64_t e = 0;
     for (int b = 0; b < bytes; b++) e |= uint64_t{p[24 + i * bytes + b]} << (8 * b);
-    entries.push_back({static_cast<uint32_t>(e & cdx::GetU32(p + 14)),
+    entries.push_back({static_cast<uint32_t>(e & GetU32(p + 14)),
                        static_cast<int>((e >> rec_bits) & p[18]),
                        static_cast<int>((e >> (rec_bits + dup_bits)) & p[19])});
   }
@@ -288,7 +288,7 @@ TEST(CdxBuild, SingleLeafTagsMatchTheReferenceBytes) {
       }
       const uint8_t* free_ours = reinterpret_cast<const uint8_t*>(ours.data()) + 12;
       const uint8_t* free_theirs = reinterpret_cast<const uint8_t*>(theirs.data()) + 12;
-      EXPECT_EQ(cdx::GetU16(free_ours) + not_shared, cdx::GetU16(free_theirs));
+      EXPECT_EQ(GetU16(free_ours) + not_shared, GetU16(free_theirs));
     }
   }
   EXPECT_GE(identical, 30);
@@ -310,10 +310,10 @@ TEST(CdxBuild, MultiLevelTreeHoldsTheReferenceKeysInFullLeaves) {
   uint32_t root = RootOf(bytes, rebuilt.index->tags()[0].header_offset);
   std::vector<uint32_t> leaves = LeafOffsets(bytes, root, 20);
   EXPECT_LT(leaves.size(), LeafOffsets(old_bytes, RootOf(old_bytes, 0x600), 20).size());
-  EXPECT_EQ(cdx::GetU16(data + root), cdx::kAttrRoot);  // interior root
+  EXPECT_EQ(GetU16(data + root), cdx::kAttrRoot);  // interior root
   // Every leaf but the last is full: its next key would not have fitted.
   for (size_t i = 0; i + 1 < leaves.size(); i++) {
-    EXPECT_LT(cdx::GetU16(data + leaves[i] + 12), 3 + 20) << "leaf " << i;
+    EXPECT_LT(GetU16(data + leaves[i] + 12), 3 + 20) << "leaf " << i;
   }
   // The reference's leaf widths for 3000 records and key length 20: 14/5/5 in 3 bytes.
   EXPECT_EQ(bytes.substr(leaves[0] + 14, 10),
@@ -499,9 +499,8 @@ TEST(CdxLeaf, KeysShareLeadingBytesUpToThePadding) {
     ASSERT_TRUE(packer.Add(prev, 1));
     ASSERT_TRUE(packer.Add(key, 2));
     packer.Finish(cdx::kAttrLeaf | cdx::kAttrRoot, cdx::kNone, cdx::kNone);
-    EXPECT_EQ(cdx::GetU16(page + 12), cdx::kLeafSpace - 2 * w.entry_bytes -
-                                          (c.key_length - prev_trail) -
-                                          (c.key_length - c.dup - c.trail));
+    EXPECT_EQ(GetU16(page + 12), cdx::kLeafSpace - 2 * w.entry_bytes - (c.key_length - prev_trail) -
+                                     (c.key_length - c.dup - c.trail));
     std::vector<std::string> decoded;
     std::vector<uint8_t> buffer(length);
     EXPECT_EQ(cdx::DecodeLeaf(page, length, c.pad, buffer.data(),
@@ -632,12 +631,11 @@ TEST(CdxBuild, EmptyFreeListIsWrittenInTheOldFilesConvention) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_head);
     std::string bytes = ReadFile(Fixture("format/fox2memo", ".cdx"));
-    cdx::PutU32(reinterpret_cast<uint8_t*>(bytes.data()) + cdx::kHdrFreeList, c.old_head);
+    PutU32(reinterpret_cast<uint8_t*>(bytes.data()) + cdx::kHdrFreeList, c.old_head);
     WriteFile(dir / "in.cdx", bytes);
     OpenIndex old(dir / "in.cdx", records.schema, "fox2memo");
     std::string out = Rebuild(*old.index, records.rows, dir / "out.cdx");
-    EXPECT_EQ(cdx::GetU32(reinterpret_cast<const uint8_t*>(out.data()) + cdx::kHdrFreeList),
-              c.new_head);
+    EXPECT_EQ(GetU32(reinterpret_cast<const uint8_t*>(out.data()) + cdx::kHdrFreeList), c.new_head);
     EXPECT_EQ(Join(testing::CheckCdx(out, CheckOptionsFor(*old.index))), "");
   }
 }
@@ -659,10 +657,10 @@ void SetExpression(std::string* bytes, uint32_t header, const std::string& key,
   pool.resize(512, '\0');
   bytes->replace(header + 512, 512, pool);
   uint8_t* h = reinterpret_cast<uint8_t*>(bytes->data()) + header;
-  cdx::PutU16(h + cdx::kHdrKeyOffset, 0);
-  cdx::PutU16(h + cdx::kHdrKeyLengthInPool, static_cast<uint16_t>(key.size() + 1));
-  cdx::PutU16(h + cdx::kHdrForOffset, static_cast<uint16_t>(key.size() + 1));
-  cdx::PutU16(h + cdx::kHdrForLength, static_cast<uint16_t>(for_expr.size() + 1));
+  PutU16(h + cdx::kHdrKeyOffset, 0);
+  PutU16(h + cdx::kHdrKeyLengthInPool, static_cast<uint16_t>(key.size() + 1));
+  PutU16(h + cdx::kHdrForOffset, static_cast<uint16_t>(key.size() + 1));
+  PutU16(h + cdx::kHdrForLength, static_cast<uint16_t>(for_expr.size() + 1));
 }
 
 TEST(CdxLoad, RefusesWhatItCannotKeepRightAndWritesNothing) {
@@ -679,10 +677,10 @@ TEST(CdxLoad, RefusesWhatItCannotKeepRightAndWritesNothing) {
   }
   auto u8 = [](std::string* b, size_t off, uint8_t v) { (*b)[off] = static_cast<char>(v); };
   auto u16 = [](std::string* b, size_t off, uint16_t v) {
-    cdx::PutU16(reinterpret_cast<uint8_t*>(b->data()) + off, v);
+    PutU16(reinterpret_cast<uint8_t*>(b->data()) + off, v);
   };
   auto u32 = [](std::string* b, size_t off, uint32_t v) {
-    cdx::PutU32(reinterpret_cast<uint8_t*>(b->data()) + off, v);
+    PutU32(reinterpret_cast<uint8_t*>(b->data()) + off, v);
   };
   auto text = [](std::string* b, size_t off, const std::string& s) {
     b->replace(off, s.size(), s);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "import/regional.h"
+#include "import/data_dir.h"
 #include "tables/table_reader.h"
 #include "tests/support/test_files.h"
 
@@ -125,8 +125,12 @@ TEST_F(CliTest, NumberTooWideIsFoundByVerifyAndRefusedByImport) {
   lines.replace(186 + 97, 10, "9999999999");  // 9999999999.00 does not fit SAL_CONT N12.2
   testing::WriteFile(Path("export/funcionarios.txt"), lines);
   std::string before = testing::ReadFile(Path("export/funciona.dbf"));
-  std::vector<std::string> args = {"--dados", Path("FOLHA/FIRMA1"), "--funcionarios",
-                                   Path("export/funcionarios.txt"), "--separador-decimal", ","};
+  std::vector<std::string> args = {"--dados",
+                                   Path("FOLHA/FIRMA1"),
+                                   "--funcionarios",
+                                   Path("export/funcionarios.txt"),
+                                   "--separador-decimal",
+                                   ","};
   std::string where = Path("export/funcionarios.txt") + ", linha 2, campo sal_cont: ";
 
   std::vector<std::string> verify = args;
@@ -210,11 +214,13 @@ TEST_F(CliTest, VerifyWarnsWithoutFailing) {
   testing::WriteFile(path, "001" + std::string(53, 'S') + "\r\n002SIND");
   Result r = Run({"--verificar", "--sindicatos", path});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_TRUE(Contains(r.out, "Aviso: " + path + ", linha 1: 1 linha(s) com 56 caracteres, o "
-                                                 "tamanho do layout de secao.dbf (este tem 53)"))
+  EXPECT_TRUE(Contains(r.out, "Aviso: " + path +
+                                  ", linha 1: 1 linha(s) com 56 caracteres, o "
+                                  "tamanho do layout de secao.dbf (este tem 53)"))
       << r.out;
-  EXPECT_TRUE(Contains(r.out, "Aviso: " + path + ", linha 2: a última linha não tem fim de "
-                                                 "linha e tem só 7 de 53 caracteres"))
+  EXPECT_TRUE(Contains(r.out, "Aviso: " + path +
+                                  ", linha 2: a última linha não tem fim de "
+                                  "linha e tem só 7 de 53 caracteres"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, path + ": sem problemas")) << r.out;
 }
@@ -234,12 +240,10 @@ TEST_F(CliTest, ReadOnlyTableAndFolderAreExplained) {
   fs::permissions(cli, fs::perms::all);
   auto run = [&](bool verify) {
     std::string out = dir_ / "out.txt";
-    std::string command = prefix + "\"" + cli + "\" " +
-                          (verify ? "--verificar " : "") + "--sindicatos \"" + path +
-                          "\" > \"" + out + "\" 2>&1";
+    std::string command = prefix + "\"" + cli + "\" " + (verify ? "--verificar " : "") +
+                          "--sindicatos \"" + path + "\" > \"" + out + "\" 2>&1";
     int status = std::system(command.c_str());
-    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                          testing::ReadFile(out));
+    return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::ReadFile(out));
   };
   fs::permissions(dir_.path(), fs::perms::all);
   fs::permissions(root(), fs::perms::all);
@@ -248,8 +252,7 @@ TEST_F(CliTest, ReadOnlyTableAndFolderAreExplained) {
 
   fs::permissions(table, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = testing::ReadFile(table);
-  const std::string read_only =
-      "Unable to open table: " + table + " (the file is read-only)";
+  const std::string read_only = "Unable to open table: " + table + " (the file is read-only)";
   for (bool verify : {false, true}) {
     auto [code, text] = run(verify);
     EXPECT_EQ(code, 1) << text;

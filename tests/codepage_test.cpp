@@ -1,4 +1,4 @@
-#include "kit/codepage.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 

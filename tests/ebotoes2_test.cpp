@@ -1,4 +1,4 @@
-#include "kit/ebotoes2.h"
+#include "kit/win/ebotoes2.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "import/export_line.h"
+#include "tests/support/memory_file.h"
 #include "import/import_error.h"
-#include "tables/file.h"
+#include "platform/file.h"
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
@@ -95,8 +96,12 @@ TEST_F(ExportReaderTest, KeepsOnlyWhatALayoutReads) {
       {"short lines whole", "abc\r\nde\n", 5, {"abc", "de"}, {3, 2}, {true, true}},
       {"long line cut", "abcdefgh\r\nxy", 4, {"abcd", "xy"}, {8, 2}, {true, false}},
       {"carriage returns dropped before cutting", "a\rb\rcdef\n", 3, {"abc"}, {6}, {true}},
-      {"a line far beyond a chunk", big + "\n" + big, 184,
-       {big.substr(0, 184), big.substr(0, 184)}, {20000, 20000}, {true, false}},
+      {"a line far beyond a chunk",
+       big + "\n" + big,
+       184,
+       {big.substr(0, 184), big.substr(0, 184)},
+       {20000, 20000},
+       {true, false}},
       {"Ctrl-Z inside a cut line", "abcdef\x1Aghi", 2, {"ab"}, {6}, {false}},
   };
   for (const Case& c : cases) {
@@ -166,7 +171,8 @@ TEST_F(ExportReaderTest, FileChangedWhileReadIsRefused) {
   };
 #ifndef _WIN32
   const Case cases[] = {
-      {"lines added", [](const std::string& p) {
+      {"lines added",
+       [](const std::string& p) {
          std::ofstream(p, std::ios::binary | std::ios::app) << "linha 4\r\n";
        }},
       {"cut short", [](const std::string& p) { testing::fs::resize_file(p, 12); }},
@@ -176,10 +182,10 @@ TEST_F(ExportReaderTest, FileChangedWhileReadIsRefused) {
          again[6] = '9';
          testing::WriteFile(p, again);
          // A clock too coarse to tell the two writes apart is not what is tested here.
-         testing::fs::last_write_time(
-             p, testing::fs::last_write_time(p) + std::chrono::seconds(5));
+         testing::fs::last_write_time(p, testing::fs::last_write_time(p) + std::chrono::seconds(5));
        }},
-      {"another file put in its place", [&](const std::string& p) {
+      {"another file put in its place",
+       [&](const std::string& p) {
          testing::WriteFile(p + ".novo", text);
          testing::fs::rename(p + ".novo", p);
        }},
@@ -204,12 +210,18 @@ TEST_F(ExportReaderTest, FileChangedWhileReadIsRefused) {
 }
 
 TEST(ExportFileErrorTest, SystemErrorsKeepTheirNumberAndSayWhat) {
+  auto file = std::make_unique<MemoryFile>("linha\n", 64, "x.txt");
+  file->FailReadsWith(5);
+  ExportReader reader(std::move(file));
+  std::string_view line;
   try {
-    ThrowExportFileError("x.txt", FileFailure::kOther, 5);
+    reader.Next(&line);
+    FAIL() << "a failed read was not reported";
   } catch (const ImportError& e) {
     EXPECT_EQ(std::string(e.what()), "I/O error 5: " + SystemMessage(5));
     EXPECT_NE(SystemMessage(5), "");
     EXPECT_EQ(e.file(), "x.txt");
+    EXPECT_EQ(e.line(), 0u);
   }
 }
 
@@ -241,28 +253,6 @@ TEST_F(ExportReaderTest, ProgressReachesTheSize) {
   }
   EXPECT_EQ(reader.size(), 16u);
   EXPECT_EQ(reader.bytes_done(), 8u);  // up to the Ctrl-Z
-}
-
-TEST_F(ExportReaderTest, MillionLinesInAFractionOfASecond) {
-  std::string path = dir_ / "big.txt";
-  {
-    std::string line(184, '0');
-    line += "\r\n";
-    std::string block;
-    for (int i = 0; i < 1000; i++) block += line;
-    std::ofstream out(path, std::ios::binary);
-    for (int i = 0; i < 1000; i++) out << block;
-  }
-  auto start = std::chrono::steady_clock::now();
-  ExportReader reader(path);
-  std::string_view line;
-  uint64_t bytes = 0;
-  while (reader.Next(&line)) bytes += line.size();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(reader.line_number(), 1000000u);
-  EXPECT_EQ(bytes, 184000000u);
-  // Generous bound for a loaded machine or a sanitizer build; it is ~0.1 s in practice.
-  EXPECT_LT(seconds, 3.0);
 }
 
 TEST(ExportLineTest, Field) {

@@ -1,4 +1,4 @@
-#include "tables/expr.h"
+#include "tables/expr/expr.h"
 
 #include <gtest/gtest.h>
 
@@ -313,8 +313,10 @@ TEST_F(ExprTest, Windows1252Case) {
       {"UPPER('az09[{')", "AZ09[{"},
       // Long enough to go eight bytes at a time, around the letters' edges, then past a
       // letter of the code page.
-      {"UPPER('`abcxyz{@ABCXYZ[ nome da m\xE3" "e Jos\xE9 Silva')",
-       "`ABCXYZ{@ABCXYZ[ NOME DA M\xC3" "E JOS\xC9 SILVA"},
+      {"UPPER('`abcxyz{@ABCXYZ[ nome da m\xE3"
+       "e Jos\xE9 Silva')",
+       "`ABCXYZ{@ABCXYZ[ NOME DA M\xC3"
+       "E JOS\xC9 SILVA"},
       {"LOWER('@AZ[`az{ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC1')", "@az[`az{abcdefghijklmnopqrstuvwxyz\xE1"},
   };
   for (const auto& c : cases) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/error.h"
+#include "kit/error.h"
 
 namespace importador {
 namespace {
@@ -65,7 +65,7 @@ TEST(FieldShortcutsTest, Dates) {
       {"15071999", true},  {"01011000", true},  {"31129999", true},  {"30042023", true},
       {"29022023", false}, {"29021900", false}, {"31042023", false}, {"00012020", false},
       {"01002020", false}, {"01132020", false}, {"01010099", false}, {"01010000", false},
-      {"0101 020", false}, {" 1012020", false}, {"01/01/20", false}, {"0101202",  false},
+      {"0101 020", false}, {" 1012020", false}, {"01/01/20", false}, {"0101202", false},
   };
   ConversionSettings s;
   s.current_year = 2026;
@@ -81,8 +81,8 @@ TEST(FieldShortcutsTest, Dates) {
   std::string out(10, '#');
   std::string text(56, 'x');
   text.append("01012020");
-  EXPECT_FALSE(StoreByShortcut(ExportLine(text), {"dt", 57, 8, Conversion::kDate},
-                               Def('C', 10, 0), s, out.data()));
+  EXPECT_FALSE(StoreByShortcut(ExportLine(text), {"dt", 57, 8, Conversion::kDate}, Def('C', 10, 0),
+                               s, out.data()));
 }
 
 TEST(FieldShortcutsTest, Salaries) {

@@ -1,4 +1,4 @@
-#include "tables/field_text.h"
+#include "tables/dbf/field_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/error.h"
+#include "kit/error.h"
 
 namespace importador {
 namespace {

@@ -145,11 +145,9 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
       EXPECT_TRUE(raw == before || raw == after);
     }
     // Opening the table finishes a decided swap and clears what an unfinished one left.
-    EngineSettings settings;
-    Table table("ibdFunciona", &settings, {});
+    Table table("ibdFunciona", {});
     table.TableName = (dir / "funciona.dbf").string();
-    table.Exclusive = true;
-    ASSERT_NO_THROW(table.Open());
+    ASSERT_NO_THROW(table.Open({.Exclusive = true}));
     table.Close();
     TableFiles now = ReadTable(dir);
     EXPECT_TRUE(now == before || now == after);

@@ -14,8 +14,8 @@
 #include "import/import_run.h"
 #include "import/line_failure.h"
 #include "import/verify.h"
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
 #include "tables/table.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/table_maker.h"
@@ -142,7 +142,7 @@ class ImportDamageTest : public ::testing::Test {
   void SetUp() override {
     testing::CopyFixture("ponto-loaded", root());
     settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.engine.decimal_separator = ',';
+    settings_.tables.decimal_separator = ',';
   }
   fs::path root() const { return dir_.path() / "ponto"; }
   fs::path export_dir() const { return root() / "export"; }
@@ -207,10 +207,9 @@ TEST_F(ImportDamageTest, TableInUseIsNamedAsSuch) {
   testing::WriteFile(export_path, "001X\n");
   // Read before the other program takes the table: Windows lets nobody read it then.
   const auto before = Snapshot(root());
-  Table other("outro", nullptr, {});
+  Table other("outro", {});
   other.TableName = (export_dir() / "sindicat.dbf").string();
-  other.Exclusive = true;
-  other.Open();
+  other.Open({.Exclusive = true});
 
   ImportError failure = Load(kUnions, export_path.string());
   EXPECT_EQ(std::string(failure.what()), "Unable to open table: " + AbsolutePath(other.TableName) +
@@ -257,7 +256,7 @@ TEST_F(ImportDamageTest, RefusedLineReportedAlike) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
-    settings_.engine.decimal_separator = c.separator;
+    settings_.tables.decimal_separator = c.separator;
     const fs::path export_path = export_dir() / "linhas.txt";
     testing::WriteFile(export_path, c.line);
     const auto before = Snapshot(root());
@@ -285,7 +284,7 @@ TEST(LineFailureTest, MessagesKeepEveryByteAndSystemFailuresNameNoLine) {
   ImportError wrapped(std::string("a\0b", 3), "f.txt", 3, "campo");
   EXPECT_STREQ(wrapped.what(), "a\\0b");
 
-  Table closed("ibdSindicat", nullptr, {});
+  Table closed("ibdSindicat", {});
   ImportError disk = LineFailure(IoError("Error writing t.dbf: No space left on device"), "f.txt",
                                  12, "001X", UnionLayout(), "desc_sid", closed);
   EXPECT_EQ(disk.line(), 0u);

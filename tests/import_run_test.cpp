@@ -11,8 +11,8 @@
 
 #include "import/import_error.h"
 #include "import/verify.h"
-#include "tables/cdx.h"
-#include "tables/file.h"
+#include "platform/file.h"
+#include "tables/cdx/cdx.h"
 #include "tables/table_reader.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/table_expect.h"
@@ -65,7 +65,7 @@ class ImportRunTest : public ::testing::Test {
   void SetUp() override {
     testing::CopyFixture("ponto", root());
     settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.engine.decimal_separator = ',';
+    settings_.tables.decimal_separator = ',';
   }
 
   fs::path root() const { return dir_.path() / "ponto"; }
@@ -129,12 +129,12 @@ TEST_F(ImportRunTest, LargeFileGivesTheSampleRecordsAgain) {
 // reference: a faster way of writing records and index may change nothing of them. The export
 // (4500 lines, codes in no key order, some dismissal dates) spans more than one batch.
 TEST_F(ImportRunTest, EmployeeImportWritesTheReferenceFilesByteForByte) {
-  settings_.engine.current_year = 2026;
-  settings_.engine.today = 20261212;
+  FixedClock clock({.year = 2026, .month = 12, .day = 12});
+  settings_.tables.clock = &clock;
   fs::path fixture = testing::FixtureDir() / "employee-bytes";
   LoadStage(Stages()[0],
-            Export("funcionarios.txt", testing::ReadFile(fixture / "funcionarios.txt")),
-            settings_, nullptr);
+            Export("funcionarios.txt", testing::ReadFile(fixture / "funcionarios.txt")), settings_,
+            nullptr);
 
   for (const char* ext : {"dbf", "fpt", "cdx"}) {
     std::string got = testing::ReadFile(root() / (std::string("export/funciona.") + ext));
@@ -241,7 +241,7 @@ TEST_F(ImportRunTest, RefusedValueLeavesTheTableAsItWas) {
        "''//'' is not a valid date", 2, "dt_adm_fun"},
   };
   for (const Case& c : cases) {
-    settings_.engine.decimal_separator = c.separator;
+    settings_.tables.decimal_separator = c.separator;
     std::string path = Export("funcionarios.txt", c.bytes);
     auto before = Snapshot(root());
     FakeUi ui({path, sections});

@@ -15,7 +15,8 @@
 #include "import/line_loader.h"
 #include "import/stages.h"
 #include "import/verify.h"
-#include "tables/error.h"
+#include "kit/error.h"
+#include "platform/clock.h"
 #include "tables/table_reader.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
@@ -204,8 +205,8 @@ class LineConversionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_.data_dir = dir_.path().string();
-    settings_.engine.decimal_separator = ',';
-    settings_.engine.current_year = 2026;
+    settings_.tables.decimal_separator = ',';
+    settings_.tables.clock = &clock_;
   }
 
   // A fresh table for `c` beside a fresh export file holding its line twice (so that each
@@ -235,6 +236,7 @@ class LineConversionTest : public ::testing::Test {
     return {record, values};
   }
 
+  FixedClock clock_{{.year = 2026, .month = 12, .day = 12}};
   testing::ScratchDir dir_;
   ImportSettings settings_;
 };
@@ -296,7 +298,7 @@ TEST_F(LineConversionTest, EveryDriverConvertsALineAlike) {
       Prepare(c);
       StageTable stage_table(stage, path, settings_);
       Table& table = stage_table.table();
-      table.Open();
+      table.Open(settings_.tables);
       const LineConverter converter(*stage.layout, table);
       BatchConverter batch(converter);
       const std::string line = LineOf(c);
@@ -318,8 +320,9 @@ TEST_F(LineConversionTest, EveryDriverConvertsALineAlike) {
       Prepare(c);
       StageTable stage_table(stage, path, settings_);
       Table& table = stage_table.table();
-      table.Exclusive = true;
-      table.Open();
+      TableSettings exclusive = settings_.tables;
+      exclusive.Exclusive = true;
+      table.Open(exclusive);
       table.StartReplace();
       const LineConverter converter(*stage.layout, table);
       LineLoader loader(converter, &table);

@@ -10,12 +10,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lock_holder TABLE READY_FILE\n");
     return 2;
   }
-  importador::EngineSettings settings;
-  importador::Table table("ibdTeste", &settings, {});
+  importador::Table table("ibdTeste", {});
   table.TableName = argv[1];
-  table.Exclusive = true;
   try {
-    table.Open();
+    table.Open({.Exclusive = true});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

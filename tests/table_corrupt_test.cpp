@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
 #include "tests/support/table_expect.h"
@@ -118,11 +118,10 @@ TEST(TableCorrupt, OpenRefusesAndLeavesFilesAlone) {
     const auto before = Snapshot(dir.path());
     const std::string dbf = dir / (std::string(c.table) + ".dbf");
 
-    Table table("ibdTeste", nullptr, {});
+    Table table("ibdTeste", {});
     table.TableName = dbf;
-    table.Exclusive = true;
     try {
-      table.Open();
+      table.Open({.Exclusive = true});
       ADD_FAILURE() << "opened";
     } catch (const TableError& e) {
       std::string message = e.what();

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
 #include "tests/support/test_files.h"
@@ -35,35 +35,47 @@ TEST(TablePath, DirectoryRules) {
   } cases[] = {
       {"C:\\outro\\funciona.dbf", "SIS", "C:\\outro\\funciona.dbf"},  // TableName's directory wins
       {"sub/secao.dbf", "SIS", "sub/secao.dbf"},
-      {"secao.dbf", "D:\\FOLHA", "D:\\FOLHA\\secao.dbf"},           // holds a backslash
-      {"secao.dbf", "D:", "D:\\secao.dbf"},                         // holds a colon
-      {"secao.dbf", "./dados", "./dados\\secao.dbf"},               // holds a dot
-      {"secao.dbf", "sis", "/dados/FOLHA/FIRMA1\\secao.dbf"},       // alias, case ignored
-      {"secao.dbf", "BARRA", "/dados/secao.dbf"},                   // separator not doubled
-      {"FUNCAO", "SIS", "/dados/FOLHA/FIRMA1\\FUNCAO.DBF"},         // extension added
-      {"funciona.dbf", "", "funciona.dbf"},                         // current directory
+      {"secao.dbf", "D:\\FOLHA", "D:\\FOLHA\\secao.dbf"},      // holds a backslash
+      {"secao.dbf", "D:", "D:\\secao.dbf"},                    // holds a colon
+      {"secao.dbf", "./dados", "./dados\\secao.dbf"},          // holds a dot
+      {"secao.dbf", "sis", "/dados/FOLHA/FIRMA1\\secao.dbf"},  // alias, case ignored
+      {"secao.dbf", "BARRA", "/dados/secao.dbf"},              // separator not doubled
+      {"FUNCAO", "SIS", "/dados/FOLHA/FIRMA1\\FUNCAO.DBF"},    // extension added
+      {"funciona.dbf", "", "funciona.dbf"},                    // current directory
       {"tabela.x", "", "tabela.x"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ResolveTablePath(c.table, c.database, dbs), c.expected) << c.table << " " << c.database;
+    EXPECT_EQ(ResolveTablePath(c.table, c.database, dbs), c.expected)
+        << c.table << " " << c.database;
   EXPECT_EQ(MessageOf([&] { ResolveTablePath("secao.dbf", "NAOEXISTE", dbs); }),
             "Invalid DatabaseName value : NAOEXISTE");
 }
+
+// A table that keeps the settings it is to be opened with.
+class TestTable : public Table {
+ public:
+  TestTable(std::string name, TableSettings settings)
+      : Table(std::move(name), {}), settings_(settings) {}
+  void Open() { Table::Open(settings_); }
+
+ private:
+  TableSettings settings_;
+};
 
 class TableTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::CopyFixture("format", dir_.path()); }
 
-  std::unique_ptr<Table> Make(const std::string& file, bool exclusive = true) {
-    auto t = std::make_unique<Table>("ibdTeste", &settings_, std::vector<const Database*>{});
+  std::unique_ptr<TestTable> Make(const std::string& file, bool exclusive = true) {
+    TableSettings settings{.Exclusive = exclusive, .clock = &clock_};
+    auto t = std::make_unique<TestTable>("ibdTeste", settings);
     t->TableName = dir_ / file;
-    t->Exclusive = exclusive;
     return t;
   }
 
   std::string Full(const std::string& file) { return AbsolutePath(dir_ / file); }
 
-  EngineSettings settings_{'.', 2026};
+  FixedClock clock_{{.year = 2026, .month = 12, .day = 12}};
   ScratchDir dir_;
 };
 
@@ -75,50 +87,64 @@ TEST_F(TableTest, ExactMessages) {
   } cases[] = {
       {"missing table", [&] { Make("naoha.dbf")->Open(); },
        "Table, file or directory does not exist.\rFile: " + Full("naoha.dbf")},
-      {"table held by another", [&] {
+      {"table held by another",
+       [&] {
          auto a = Make("fox2memo.dbf"), b = Make("fox2memo.dbf", false);
          a->Open();
          b->Open();
-       }, "Unable to open table: " + Full("fox2memo.dbf") + " (it is in use by another program)"},
-      {"zap without exclusive use", [&] {
+       },
+       "Unable to open table: " + Full("fox2memo.dbf") + " (it is in use by another program)"},
+      {"zap without exclusive use",
+       [&] {
          auto t = Make("dbase3.dbf", false);
          t->Open();
          t->Zap();
-       }, "Table must be opened in Exclusive mode to perform this operation"},
-      {"unknown database", [&] {
-         Table t("ibdSecao", &settings_, {});
+       },
+       "Table must be opened in Exclusive mode to perform this operation"},
+      {"unknown database",
+       [&] {
+         Table t("ibdSecao", {});
          t.TableName = "secao.dbf";
          t.DatabaseName = "NAOEXISTE";
-         t.Open();
-       }, "Invalid DatabaseName value : NAOEXISTE"},
-      {"unknown field", [&] {
+         t.Open({.clock = &clock_});
+       },
+       "Invalid DatabaseName value : NAOEXISTE"},
+      {"unknown field",
+       [&] {
          auto t = Make("dbase3.dbf");
          t->Open();
          t->Append();
          t->FieldByName("codigo_fun");
-       }, "ibdTeste: Field 'codigo_fun' not found"},
-      {"small number too wide", [&] {
+       },
+       "ibdTeste: Field 'codigo_fun' not found"},
+      {"small number too wide",
+       [&] {
          auto t = Make("fox2memo.dbf");
          t->Open();
          t->StartReplace();
          t->Append();
          t->FieldByName("QTDE").AsString("32767");  // valid small number, five digits in N4
          t->Post();
-       }, "Translate error. Value out of bounds"},
-      {"decimal number too wide", [&] {
+       },
+       "Translate error. Value out of bounds"},
+      {"decimal number too wide",
+       [&] {
          auto t = Make("fox2memo.dbf");
          t->Open();
          t->StartReplace();
          t->Append();
          t->FieldByName("salario").AsString("123456789");  // N10.2 holds 7 integer digits
          t->Post();
-       }, "Translate error. Value out of bounds"},
-      {"date refused", [&] {
+       },
+       "Translate error. Value out of bounds"},
+      {"date refused",
+       [&] {
          auto t = Make("dbase3.dbf");
          t->Open();
          t->Append();
          t->FieldByName("DATA").AsString("  /  /    ");
-       }, "''  /  /    '' is not a valid date"},
+       },
+       "''  /  /    '' is not a valid date"},
   };
   for (const Case& c : cases) EXPECT_EQ(MessageOf(c.action), c.expected) << c.what;
 
@@ -169,8 +195,7 @@ class RefillTest : public TableTest, public ::testing::WithParamInterface<const 
     for (const auto& jr : json["records"]) {
       t->Append();
       for (const FieldDef& f : t->schema().fields) {
-        if (f.is_system() || f.is_autoincrement() || KindOf(f) == FieldKind::kUnsupported)
-          continue;
+        if (f.is_system() || f.is_autoincrement() || KindOf(f) == FieldKind::kUnsupported) continue;
         const auto& v = jr["values"][f.name];
         if (!v.is_null()) t->FieldByName(f.name).AsString(TextFor(f, v.get<std::string>()));
       }
@@ -188,8 +213,9 @@ TEST_P(RefillTest, ValuesReadBackAfterRefill) {
 
   TableReader reader(dir_ / (name + ".dbf"));
   ASSERT_EQ(reader.record_count(), json["records"].size());
-  EXPECT_EQ(testing::ReadFile(dir_ / (name + ".dbf")).size(),
-            reader.schema().header_length + reader.record_count() * reader.schema().record_length + 1u);
+  EXPECT_EQ(
+      testing::ReadFile(dir_ / (name + ".dbf")).size(),
+      reader.schema().header_length + reader.record_count() * reader.schema().record_length + 1u);
   uint32_t recno = 0;
   for (const auto& jr : json["records"]) {
     std::string rec = reader.Record(++recno);
@@ -200,8 +226,10 @@ TEST_P(RefillTest, ValuesReadBackAfterRefill) {
       std::string got = reader.Value(rec, f).value_or("(null)");
       const auto& v = jr["values"][f.name];
       if (f.is_autoincrement()) {
-        EXPECT_EQ(got, std::to_string(json["fields"][&f - &reader.schema().fields[0]]["autoinc_next"]
-                                          .get<int>() + static_cast<int>(recno) - 1));
+        EXPECT_EQ(got,
+                  std::to_string(
+                      json["fields"][&f - &reader.schema().fields[0]]["autoinc_next"].get<int>() +
+                      static_cast<int>(recno) - 1));
       } else if (KindOf(f) == FieldKind::kUnsupported) {
         EXPECT_TRUE(got.empty() || got.find_first_not_of("0.") == std::string::npos) << got;
       } else if (v.is_null()) {
@@ -222,9 +250,9 @@ TEST_P(RefillTest, IndependentReadersAgree) {
   std::vector<std::string> readers = {"dbfread"};
   if (name != "vfp") readers.push_back("dbf");
   for (const std::string& reader : readers) {
-    std::string command = "/usr/bin/python3 " IMPORTADOR_SOURCE_DIR
-                          "/tests/support/independent_read.py " + reader + " \"" +
-                          (dir_ / (name + ".dbf")) + "\" \"" + (dir_ / (name + ".json")) + "\"";
+    std::string command =
+        "/usr/bin/python3 " IMPORTADOR_SOURCE_DIR "/tests/support/independent_read.py " + reader +
+        " \"" + (dir_ / (name + ".dbf")) + "\" \"" + (dir_ / (name + ".json")) + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
   // The rebuilt index, walked by Perl's XBase::Index: character and numeric tags in the
@@ -233,8 +261,8 @@ TEST_P(RefillTest, IndependentReadersAgree) {
     std::string type = tag["key_type"].get<std::string>();
     if ((type != "C" && type != "N") || tag["descending"].get<bool>()) continue;
     std::string command = "perl " IMPORTADOR_SOURCE_DIR "/tests/support/xbase_index_order.pl \"" +
-                          (dir_ / (name + ".cdx")) + "\" " + tag["name"].get<std::string>() +
-                          " " + type;
+                          (dir_ / (name + ".cdx")) + "\" " + tag["name"].get<std::string>() + " " +
+                          type;
     FILE* out = popen(command.c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::string order;
@@ -242,7 +270,8 @@ TEST_P(RefillTest, IndependentReadersAgree) {
     while (size_t n = fread(buf, 1, sizeof buf, out)) order.append(buf, n);
     EXPECT_EQ(pclose(out), 0) << command;
     std::string want;
-    for (const auto& r : tag["recnos"]) want += (want.empty() ? "" : ",") + std::to_string(r.get<int>());
+    for (const auto& r : tag["recnos"])
+      want += (want.empty() ? "" : ",") + std::to_string(r.get<int>());
     EXPECT_EQ(order, want + "\n") << name << " tag " << tag["name"];
   }
 }
@@ -251,28 +280,19 @@ TEST_P(RefillTest, IndependentReadersAgree) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, RefillTest,
                          ::testing::Values("dbase3", "fox2memo", "vfp", "big"));
 
-TEST_F(TableTest, InPlacePostsLeaveAValidTableAfterEach) {
+// Records are written only as new contents of the whole table: a Post outside a replacement
+// is refused and the table's files stay as they were.
+TEST_F(TableTest, PostOutsideAReplacementIsRefusedAndWritesNothing) {
+  const std::string before = testing::ReadFile(dir_ / "dbase3.dbf");
   auto t = Make("dbase3.dbf");
   t->Open();
-  t->Zap();
-  for (int i = 1; i <= 3; ++i) {
-    t->Append();
-    t->FieldByName("CODIGO").AsString("C" + std::to_string(i));
-    t->FieldByName("VALOR").AsString(std::to_string(i) + ".5");
-    t->Post();
-#ifdef _WIN32
-    // Exclusive use bars every other reader on Windows: there is nobody to see the file.
-    continue;
-#endif
-    // Read as a program that ignores our lock would: the raw bytes.
-    std::string bytes = testing::ReadFile(dir_ / "dbase3.dbf");
-    uint16_t hl = static_cast<uint8_t>(bytes[8]) | (static_cast<uint8_t>(bytes[9]) << 8);
-    uint16_t rl = static_cast<uint8_t>(bytes[10]) | (static_cast<uint8_t>(bytes[11]) << 8);
-    EXPECT_EQ(static_cast<uint8_t>(bytes[4]), i);
-    ASSERT_EQ(bytes.size(), hl + i * rl + 1u);
-    EXPECT_EQ(bytes.back(), '\x1A');
-    EXPECT_EQ(bytes.substr(hl + (i - 1) * rl + 1, 4), "C" + std::to_string(i) + "  ");
-  }
+  t->Append();
+  t->FieldByName("CODIGO").AsString("C1");
+  EXPECT_EQ(MessageOf([&] { t->Post(); }), "No replacement in progress");
+  std::string record = t->EmptyRecord();
+  EXPECT_EQ(MessageOf([&] { t->PostRecord(record.data()); }), "No replacement in progress");
+  t->Close();
+  EXPECT_EQ(testing::ReadFile(dir_ / "dbase3.dbf"), before);
 }
 
 TEST_F(TableTest, RollbackLeavesEveryFileAsItWas) {

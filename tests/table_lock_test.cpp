@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "tables/error.h"
-#include "tables/file.h"
+#include "kit/error.h"
+#include "platform/file.h"
 #include "tables/table.h"
 #include "tests/support/test_files.h"
 
@@ -33,13 +33,11 @@ TEST(TableLock, SecondProcessIsRefused) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(testing::fs::exists(ready)) << "the other process never took the table";
 
-  EngineSettings settings;
   for (bool exclusive : {true, false}) {
-    Table t("ibdTeste", &settings, {});
+    Table t("ibdTeste", {});
     t.TableName = table;
-    t.Exclusive = exclusive;
     try {
-      t.Open();
+      t.Open({.Exclusive = exclusive});
       ADD_FAILURE() << "opened a table another process holds";
     } catch (const TableError& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to open table: " + AbsolutePath(table) +
@@ -48,10 +46,9 @@ TEST(TableLock, SecondProcessIsRefused) {
   }
   EXPECT_EQ(pclose(child), 0);
 
-  Table t("ibdTeste", &settings, {});
+  Table t("ibdTeste", {});
   t.TableName = table;
-  t.Exclusive = true;
-  EXPECT_NO_THROW(t.Open());
+  EXPECT_NO_THROW(t.Open({.Exclusive = true}));
 }
 
 }  // namespace

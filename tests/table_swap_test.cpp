@@ -20,8 +20,8 @@
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "import/verify.h"
-#include "tables/file.h"
-#include "tables/file_faults.h"
+#include "platform/file.h"
+#include "platform/file_faults.h"
 #include "tables/generation.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
@@ -50,7 +50,7 @@ class SwapTest : public ::testing::Test {
     testing::WriteFile(export_path(),
                        testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt"));
     settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.engine.decimal_separator = ',';
+    settings_.tables.decimal_separator = ',';
     old_ = TableBytes();
   }
 
@@ -98,23 +98,19 @@ class SwapTest : public ::testing::Test {
 
   // Opens the table for exclusive use, as the next import does; returns what it found.
   std::string OpenExclusive() {
-    EngineSettings engine;
-    Table table("ibdFunciona", &engine, {});
+    Table table("ibdFunciona", {});
     table.TableName = dbf().string();
-    table.Exclusive = true;
-    table.Open();
+    table.Open({.Exclusive = true});
     table.Close();
     return table.swap_note();
   }
 
   // Undoes the last import of funciona.dbf; the refusal's message, or "" when done.
   std::string Undo(bool force) {
-    EngineSettings engine;
-    Table table("ibdFunciona", &engine, {});
+    Table table("ibdFunciona", {});
     table.TableName = dbf().string();
-    table.Exclusive = true;
     try {
-      table.Open();
+      table.Open({.Exclusive = true});
       table.UndoLastImport(force);
       return "";
     } catch (const TableError& e) {
@@ -146,12 +142,8 @@ TEST_F(SwapTest, EveryChangingCallFailingLeavesTheTableOldOrNew) {
   const struct {
     FileOp op;
     const char* name;
-  } kOps[] = {{FileOp::kCreate, "create"},
-              {FileOp::kWrite, "write"},
-              {FileOp::kSync, "sync"},
-              {FileOp::kRename, "rename"},
-              {FileOp::kLink, "link"},
-              {FileOp::kRemove, "remove"}};
+  } kOps[] = {{FileOp::kCreate, "create"}, {FileOp::kWrite, "write"}, {FileOp::kSync, "sync"},
+              {FileOp::kRename, "rename"}, {FileOp::kLink, "link"},   {FileOp::kRemove, "remove"}};
   int old_seen = 0, new_seen = 0, partly_seen = 0;
   for (const auto& o : kOps) {
     for (bool for_good : {false, true}) {
@@ -251,9 +243,8 @@ TEST_F(SwapTest, SharedOpensReportAPendingSwapAndChangeNothing) {
 }
 
 TEST_F(SwapTest, ExportFileUnderAWorkFileNameIsRefusedAndKept) {
-  for (const char* name :
-       {"funciona.dbf.novo", "funciona.cdx.novo", "funciona.dbf.troca", "funciona.fpt.anterior",
-        "funciona.dbf.desfazer", "funciona.fpt"}) {
+  for (const char* name : {"funciona.dbf.novo", "funciona.cdx.novo", "funciona.dbf.troca",
+                           "funciona.fpt.anterior", "funciona.dbf.desfazer", "funciona.fpt"}) {
     SCOPED_TRACE(name);
     Reset();
     std::string path = (table_dir() / name).string();
@@ -364,16 +355,16 @@ TEST_F(SwapTest, WithoutLinksTheImportLoadsAndTheUndoIsRefused) {
 TEST_F(SwapTest, WindowOffersTheTablesThatCanBeUndone) {
   ASSERT_EQ(Load(), "");
   const std::string table = dbf().string();
-  std::vector<UndoCandidate> offered =
-      UndoCandidates({table, (table_dir() / "sindicat.dbf").string(),
-                      (table_dir() / "nada.dbf").string(), table});
+  std::vector<UndoCandidate> offered = UndoCandidates(
+      {table, (table_dir() / "sindicat.dbf").string(), (table_dir() / "nada.dbf").string(), table});
   ASSERT_EQ(offered.size(), 1u);  // once; the unions were never loaded; no such table
   const UndoCandidate& c = offered[0];
   EXPECT_EQ(c.table, AbsolutePath(table));
-  EXPECT_EQ(UndoListLine(c),
-            c.table + " - importação de " + c.status.when + ": hoje 10 registros, antes 0 registros");
+  EXPECT_EQ(UndoListLine(c), c.table + " - importação de " + c.status.when +
+                                 ": hoje 10 registros, antes 0 registros");
   EXPECT_EQ(UndoQuestion(c), "Desfazer a importação de " + c.status.when + " da tabela\n" +
-                                 c.table + "?\n\nA tabela voltará a ter 0 registros (hoje tem 10 "
+                                 c.table +
+                                 "?\n\nA tabela voltará a ter 0 registros (hoje tem 10 "
                                  "registros).");
   // Changed by another program since: said in the list, and the undo needs insisting on.
   std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
@@ -393,8 +384,8 @@ TEST_F(SwapTest, UndoRefusedWithNothingChanged) {
   // Another program appended a record after the import: refused unless insisted on.
   ASSERT_EQ(Load(), "");
   std::string bytes = testing::ReadFile(dbf());
-  const uint32_t length = static_cast<unsigned char>(bytes[10]) |
-                          (static_cast<unsigned char>(bytes[11]) << 8);
+  const uint32_t length =
+      static_cast<unsigned char>(bytes[10]) | (static_cast<unsigned char>(bytes[11]) << 8);
   ASSERT_EQ(bytes.back(), '\x1A');
   bytes.pop_back();
   bytes += bytes.substr(bytes.size() - length) + '\x1A';

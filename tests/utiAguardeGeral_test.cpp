@@ -1,4 +1,4 @@
-#include "kit/utiAguardeGeral.h"
+#include "kit/win/utiAguardeGeral.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The wait window and the version texts on Windows (under Wine in the Linux build's tests).
 #ifdef IMPORTADOR_VERSION_BINARIES
 
-#include "kit/utiAguardeGeral_windows.h"
+#include "kit/win/utiAguardeGeral_windows.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/wide_windows.h"
+#include "platform/wide_windows.h"
 #include "tests/support/test_files.h"
 
 namespace importador {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "tables/cdx.h"
-#include "tables/file.h"
+#include "platform/file.h"
+#include "tables/cdx/cdx.h"
 #include "tables/table_reader.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/test_files.h"

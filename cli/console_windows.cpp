@@ -1,0 +1,67 @@
+// clang-format off
+#include <windows.h>  // first: shellapi.h builds on it
+#include <io.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <cstdio>
+
+#include "cli/console.h"
+#include "tables/staged_files.h"
+
+namespace importador {
+
+namespace {
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Staged files are held shared for deletion: removed now, gone when the process ends.
+      // Ended at once, without the run-time's clean-up, which could wait for a lock that the
+      // interrupted thread holds.
+      StagedFiles::RemoveAllBeforeExit();
+      TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  }
+  return FALSE;
+}
+
+std::string Utf8(const wchar_t* wide) {
+  int len = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (len <= 1) return std::string();
+  std::string utf8(static_cast<size_t>(len), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), len, nullptr, nullptr);
+  utf8.resize(static_cast<size_t>(len - 1));
+  return utf8;
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineArguments(int, char**) {
+  // argv holds the arguments in the ANSI code page, which cannot carry every file name.
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int i = 1; i < count; i++) args.push_back(Utf8(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+void PrepareConsole() {
+  SetConsoleOutputCP(CP_UTF8);
+}
+
+bool StderrIsTerminal() {
+  return _isatty(_fileno(stderr)) != 0;
+}
+
+void RemoveStagedFilesOnInterrupt() {
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+}  // namespace importador

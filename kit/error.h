@@ -1,0 +1,59 @@
+// How failures travel, layer by layer. Every failure the operator may see carries the exact
+// message text (UTF-8) as what().
+//
+// - platform/ (files, paths): File::Open and the queries that may fail for ordinary reasons
+//   (a file missing, in use, refused) return a status (FileStatus, bool); a failure of the
+//   system in the middle of work (a read, a write, a sync, a rename) throws IoError.
+// - tables/ (dbf, expr, cdx, the table): throws TableError with the engine's message for
+//   whatever it refuses (a table it cannot open, a text a field refuses, an expression it
+//   cannot evaluate); IoError passes through unchanged. Queries that only describe (InspectUndo,
+//   InspectSwap) return a status struct instead.
+// - import/: turns every failure of a stage into an ImportError (import/import_error.h), which
+//   adds the export file, line and field it happened at; LineFailure and FileFailureOf are the
+//   only places that do so.
+// - cli/ and app/ catch ImportError (and, last, std::exception) and show its text: they never
+//   build a failure's message themselves.
+// Out of memory is std::bad_alloc everywhere, told as such by the programs.
+#ifndef IMPORTADOR_KIT_ERROR_H_
+#define IMPORTADOR_KIT_ERROR_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace importador {
+
+// A message as it can be shown: a NUL byte (a field text may hold one) would end it early
+// wherever it is handled as a C string, so it is written out as "\0".
+inline std::string VisibleMessage(const std::string& message) {
+  if (message.find('\0') == std::string::npos) return message;
+  std::string text;
+  for (char c : message) {
+    if (c == '\0')
+      text += "\\0";
+    else
+      text += c;
+  }
+  return text;
+}
+
+class TableError : public std::runtime_error {
+ public:
+  explicit TableError(const std::string& message) : std::runtime_error(VisibleMessage(message)) {}
+};
+
+// A failure of the system while a file was read or written (disk full, device error): tied to
+// no record or field.
+class IoError : public TableError {
+ public:
+  // `system_error`: the system's error number (errno or GetLastError()), 0 when none.
+  explicit IoError(const std::string& message, int system_error = 0)
+      : TableError(message), system_error_(system_error) {}
+  int system_error() const { return system_error_; }
+
+ private:
+  int system_error_;
+};
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_KIT_ERROR_H_

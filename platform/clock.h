@@ -1,0 +1,36 @@
+// The local date and time. Tables stamp their headers and undo records with it, and read
+// two-number years by its year; tests fix it to get the same files every run.
+#ifndef IMPORTADOR_PLATFORM_CLOCK_H_
+#define IMPORTADOR_PLATFORM_CLOCK_H_
+
+namespace importador {
+
+struct LocalTime {
+  int year = 0;  // e.g. 2026
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  int hour = 0, minute = 0, second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() const = 0;
+};
+
+// The system's clock in the user's time zone. One implementation per platform.
+const Clock& SystemClock();
+
+// A clock that always tells the same time.
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(LocalTime at) : at_(at) {}
+  LocalTime Now() const override { return at_; }
+
+ private:
+  LocalTime at_;
+};
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_PLATFORM_CLOCK_H_

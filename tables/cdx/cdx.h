@@ -1,0 +1,64 @@
+// The structural compound index (.cdx): reading its tags and writing it anew from the
+// records of the table, every tag rebuilt in bulk.
+#ifndef IMPORTADOR_TABLES_CDX_CDX_H_
+#define IMPORTADOR_TABLES_CDX_CDX_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "tables/dbf/header.h"
+
+namespace importador {
+
+struct CdxTag {
+  std::string name;
+  std::string key_expr;
+  std::string for_expr;  // "" when the tag has none
+  bool unique = false;
+  bool descending = false;
+  char key_type = 'C';  // 'C', 'N' (numeric, 8-byte double or 4-byte integer), 'D', 'T', 'L'
+  uint16_t key_length = 0;
+  uint32_t header_offset = 0;
+};
+
+class CdxBuilder;
+
+// A structural index as read from its file. Load refuses (TableError whose message names the
+// table, the tag and the reason) an index it cannot keep exactly right: unreadable pages,
+// collations other than machine order, expressions it cannot evaluate, a key length that does
+// not match the expression, option bits it does not understand.
+class CdxIndex {
+ public:
+  static std::unique_ptr<CdxIndex> Load(File& cdx, const TableSchema& schema,
+                                        const std::string& table_name);
+  virtual ~CdxIndex() = default;
+
+  virtual const std::vector<CdxTag>& tags() const = 0;
+  // Record numbers in the order the tag presents them (a descending tag: highest key first).
+  virtual std::vector<uint32_t> TagOrder(size_t tag) = 0;
+  // Keys in the same order, as stored (key_length bytes each).
+  virtual std::vector<std::string> TagKeys(size_t tag) = 0;
+
+  // Starts a new index with the same file header and tag headers, to be filled with the
+  // records of the new table contents in record-number order.
+  virtual std::unique_ptr<CdxBuilder> NewBuilder() const = 0;
+};
+
+class CdxBuilder {
+ public:
+  virtual ~CdxBuilder() = default;
+  // Adds record `recno` (1, 2, 3 ... in order); `record` is the whole record, byte 0 the
+  // deletion flag. Keeps only what the keys need.
+  virtual void Add(uint32_t recno, const char* record) = 0;
+  // Writes the whole new index into `out` (an empty file) and returns its size. Every tag
+  // holds one key per record that satisfies its FOR condition (UNIQUE: the first record of
+  // each key), in machine order with ties by record number.
+  virtual uint64_t WriteTo(File& out) = 0;
+};
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_TABLES_CDX_CDX_H_

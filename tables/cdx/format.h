@@ -1,0 +1,114 @@
+// Byte layouts of the compound index: the 1024-byte headers (file header and tag headers),
+// the 12-byte node header and interior entries, and the bit widths of compact leaf entries.
+#ifndef IMPORTADOR_TABLES_CDX_FORMAT_H_
+#define IMPORTADOR_TABLES_CDX_FORMAT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kit/coding.h"
+
+namespace importador {
+namespace cdx {
+
+constexpr size_t kPageSize = 512;
+constexpr size_t kHeaderSize = 1024;
+constexpr uint32_t kNone = 0xFFFFFFFF;  // sibling pointer of the first/last node of a level
+constexpr size_t kNodeHeaderSize = 12;
+constexpr size_t kLeafHeaderSize = 24;
+constexpr size_t kLeafSpace = kPageSize - kLeafHeaderSize;  // entries + key bytes: 488
+constexpr size_t kInteriorSpace = kPageSize - kNodeHeaderSize;
+constexpr uint16_t kMaxKeyLength = 240;
+
+enum NodeAttribute : uint16_t { kAttrRoot = 0x01, kAttrLeaf = 0x02 };
+
+enum IndexOption : uint8_t {
+  kOptUnique = 0x01,
+  kOptPartial = 0x02,
+  kOptCustom = 0x04,
+  kOptFor = 0x08,
+  kOptBitVector = 0x10,
+  kOptCompact = 0x20,
+  kOptCompound = 0x40,
+  kOptStructural = 0x80,
+};
+// Bits whose meaning this engine knows and keeps.
+constexpr uint8_t kKnownOptions =
+    kOptUnique | kOptFor | kOptCompact | kOptCompound | kOptStructural;
+
+// Header field offsets.
+constexpr size_t kHdrRoot = 0;
+constexpr size_t kHdrFreeList = 4;
+constexpr size_t kHdrCounter = 8;
+constexpr size_t kHdrKeyLength = 12;
+constexpr size_t kHdrOptions = 14;
+constexpr size_t kHdrPrivate = 16;  // 8 bytes some writers fill with their own data
+constexpr size_t kHdrPrivateSize = 8;
+constexpr size_t kHdrCollation = 494;
+constexpr size_t kHdrCollationSize = 8;
+constexpr size_t kHdrDescending = 502;
+constexpr size_t kHdrForOffset = 504;
+constexpr size_t kHdrForLength = 506;
+constexpr size_t kHdrKeyOffset = 508;
+constexpr size_t kHdrKeyLengthInPool = 510;
+constexpr size_t kHdrPool = 512;
+constexpr size_t kHdrPoolSize = 512;
+
+// The fields of a header this engine uses. The header bytes themselves are kept as read so
+// that a rewrite changes nothing else.
+struct IndexHeader {
+  uint32_t root = 0;
+  uint32_t free_list = 0;
+  uint32_t counter = 0;
+  uint16_t key_length = 0;
+  uint8_t options = 0;
+  uint16_t order = 0;     // 0 ascending, 1 descending
+  std::string collation;  // trimmed of NULs and blanks
+  std::string key_expr;
+  std::string for_expr;
+};
+
+// Decodes a 1024-byte header. Returns "" or the reason the header cannot be used (an
+// expression outside the pool, a key length out of range).
+std::string ParseIndexHeader(const uint8_t* p, IndexHeader* out);
+
+struct NodeHeader {
+  uint16_t attributes = 0;
+  uint16_t key_count = 0;
+  uint32_t left = kNone;
+  uint32_t right = kNone;
+};
+
+NodeHeader ReadNodeHeader(const uint8_t* page);
+void WriteNodeHeader(const NodeHeader& h, uint8_t* page);
+
+// Interior nodes hold full keys with a big-endian record number and child offset.
+inline size_t InteriorCapacity(uint16_t key_length) {
+  return kInteriorSpace / (key_length + 8u);
+}
+
+// How a compact leaf packs record number, duplicate count and trailing count into each entry.
+struct LeafWidths {
+  int rec_bits = 0;
+  int dup_bits = 0;
+  int trail_bits = 0;
+  int entry_bytes = 0;
+  uint32_t rec_mask = 0;
+  uint8_t dup_mask = 0;
+  uint8_t trail_mask = 0;
+};
+
+// The widths for keys of `key_length` bytes and record numbers up to `max_record`: both
+// counts get the bits that hold the key length, three-byte entries grow a byte at a time
+// until the record numbers fit.
+LeafWidths LeafWidthsFor(uint16_t key_length, uint32_t max_record);
+
+// Reads the widths stored in a leaf header; "" or the reason they are unusable.
+std::string ReadLeafWidths(const uint8_t* page, LeafWidths* out);
+void WriteLeafWidths(const LeafWidths& w, uint8_t* page);
+
+}  // namespace cdx
+}  // namespace importador
+
+#endif  // IMPORTADOR_TABLES_CDX_FORMAT_H_

@@ -1,0 +1,123 @@
+#include "tables/cdx/leaf.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace importador {
+namespace cdx {
+
+namespace {
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Index of the first differing byte of two different words loaded from memory.
+int FirstDifference(uint64_t a, uint64_t b) {
+  uint64_t x = a ^ b;
+  int bit = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
+  return bit / 8;
+}
+
+}  // namespace
+
+// Keys run to dozens of bytes and every key is measured twice (layout, then writing), so both
+// counts go a word at a time.
+int TrailCount(const uint8_t* key, int key_length, uint8_t pad) {
+  const uint64_t pads = 0x0101010101010101ull * pad;
+  int n = key_length;
+  while (n >= 8 && Load8(key + n - 8) == pads) n -= 8;
+  while (n > 0 && key[n - 1] == pad) n--;
+  return key_length - n;
+}
+
+int DupCount(const uint8_t* prev, int prev_trail, const uint8_t* key, int key_length, int trail) {
+  int limit = key_length - std::max(trail, prev_trail);
+  int n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t a = Load8(prev + n), b = Load8(key + n);
+    if (a != b) return n + FirstDifference(a, b);
+  }
+  while (n < limit && prev[n] == key[n]) n++;
+  return n;
+}
+
+LeafPacker::LeafPacker(uint16_t key_length, uint8_t pad, const LeafWidths& widths, uint8_t* page)
+    : key_length_(key_length), pad_(pad), widths_(widths), page_(page) {
+  Clear();
+}
+
+void LeafPacker::Clear() {
+  count_ = 0;
+  used_ = 0;
+  prev_ = nullptr;
+  prev_trail_ = 0;
+  if (page_ != nullptr) std::memset(page_, 0, kPageSize);
+}
+
+bool LeafPacker::Add(const uint8_t* key, uint32_t recno) {
+  int trail = TrailCount(key, key_length_, pad_);
+  int dup = prev_ == nullptr ? 0 : DupCount(prev_, prev_trail_, key, key_length_, trail);
+  size_t stored = static_cast<size_t>(key_length_ - dup - trail);
+  size_t cost = static_cast<size_t>(widths_.entry_bytes) + stored;
+  if (used_ + cost > kLeafSpace) return false;
+
+  if (page_ != nullptr) {
+    uint64_t entry = uint64_t{recno} | uint64_t(dup) << widths_.rec_bits |
+                     uint64_t(trail) << (widths_.rec_bits + widths_.dup_bits);
+    uint8_t* e = page_ + kLeafHeaderSize + static_cast<size_t>(count_) * widths_.entry_bytes;
+    for (int i = 0; i < widths_.entry_bytes; i++) e[i] = static_cast<uint8_t>(entry >> (8 * i));
+    // Key bytes fill the page from its end; those before hold the entries' share of used_.
+    size_t key_bytes_before = used_ - static_cast<size_t>(count_) * widths_.entry_bytes;
+    std::memcpy(page_ + kPageSize - key_bytes_before - stored, key + dup, stored);
+  }
+  used_ += cost;
+  count_++;
+  prev_ = key;
+  prev_trail_ = trail;
+  return true;
+}
+
+void LeafPacker::Finish(uint16_t attributes, uint32_t left, uint32_t right) {
+  NodeHeader h;
+  h.attributes = attributes;
+  h.key_count = static_cast<uint16_t>(count_);
+  h.left = left;
+  h.right = right;
+  WriteNodeHeader(h, page_);
+  PutU16(page_ + kNodeHeaderSize, static_cast<uint16_t>(free_bytes()));
+  WriteLeafWidths(widths_, page_);
+}
+
+std::string DecodeLeaf(const uint8_t* page, uint16_t key_length, uint8_t pad, uint8_t* key,
+                       const std::function<void(const uint8_t* key, uint32_t recno)>& visit) {
+  LeafWidths w;
+  std::string why = ReadLeafWidths(page, &w);
+  if (!why.empty()) return why;
+  NodeHeader h = ReadNodeHeader(page);
+  size_t entries_end = kLeafHeaderSize + size_t{h.key_count} * w.entry_bytes;
+  if (entries_end > kPageSize) return "leaf holds more entries than fit a page";
+  size_t key_end = kPageSize;
+  for (int i = 0; i < h.key_count; i++) {
+    const uint8_t* e = page + kLeafHeaderSize + static_cast<size_t>(i) * w.entry_bytes;
+    uint64_t entry = 0;
+    for (int b = 0; b < w.entry_bytes; b++) entry |= uint64_t{e[b]} << (8 * b);
+    uint32_t recno = static_cast<uint32_t>(entry & w.rec_mask);
+    int dup = static_cast<int>((entry >> w.rec_bits) & w.dup_mask);
+    int trail = static_cast<int>((entry >> (w.rec_bits + w.dup_bits)) & w.trail_mask);
+    if (dup + trail > key_length) return "leaf entry claims more bytes than the key has";
+    size_t stored = static_cast<size_t>(key_length - dup - trail);
+    if (key_end < entries_end + stored) return "leaf keys overlap its entries";
+    key_end -= stored;
+    std::memcpy(key + dup, page + key_end, stored);
+    std::memset(key + key_length - trail, pad, static_cast<size_t>(trail));
+    visit(key, recno);
+  }
+  return "";
+}
+
+}  // namespace cdx
+}  // namespace importador

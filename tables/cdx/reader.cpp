@@ -1,0 +1,76 @@
+#include "tables/cdx/reader.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "tables/cdx/format.h"
+#include "tables/cdx/leaf.h"
+
+namespace importador {
+namespace cdx {
+
+namespace {
+
+std::string Hex(uint32_t v) {
+  char buf[16];
+  std::snprintf(buf, sizeof(buf), "0x%X", static_cast<unsigned>(v));
+  return buf;
+}
+
+// Deeper than any tree a 4 GB file can hold; more means the pointers loop.
+constexpr int kMaxDepth = 32;
+
+}  // namespace
+
+PageReader::PageReader(File& file) : file_(file), size_(file.Size()) {}
+
+std::string PageReader::Read(uint32_t offset, uint8_t* out, size_t n) {
+  if (offset == kNone || offset % kPageSize != 0) {
+    return "pointer " + Hex(offset) + " is not a page offset";
+  }
+  if (uint64_t{offset} + n > size_) {
+    return "page " + Hex(offset) + " lies beyond the end of the file (" + std::to_string(size_) +
+           " bytes)";
+  }
+  if (file_.ReadAt(offset, out, n) != n) return "page " + Hex(offset) + " cannot be read";
+  return "";
+}
+
+std::string PageReader::Walk(uint32_t root, uint16_t key_length, uint8_t pad,
+                             const std::function<void(const uint8_t*, uint32_t)>& visit) {
+  uint8_t page[kPageSize];
+  uint32_t offset = root;
+  for (int depth = 0;; depth++) {
+    if (depth > kMaxDepth) return "tree at " + Hex(root) + " is deeper than possible";
+    std::string why = Read(offset, page, kPageSize);
+    if (!why.empty()) return why;
+    NodeHeader h = ReadNodeHeader(page);
+    if (h.attributes > (kAttrRoot | kAttrLeaf)) {
+      return "node " + Hex(offset) + " has unknown attributes " + std::to_string(h.attributes);
+    }
+    if (h.attributes & kAttrLeaf) break;
+    if (h.key_count == 0 || h.key_count > InteriorCapacity(key_length)) {
+      return "interior node " + Hex(offset) + " holds " + std::to_string(h.key_count) + " keys";
+    }
+    offset = GetU32BE(page + kNodeHeaderSize + key_length + 4);
+  }
+
+  std::vector<uint8_t> key(key_length, pad);
+  uint64_t max_pages = size_ / kPageSize;
+  for (uint64_t visited = 1;; visited++) {
+    std::string why = DecodeLeaf(page, key_length, pad, key.data(), visit);
+    if (!why.empty()) return "leaf " + Hex(offset) + ": " + why;
+    uint32_t right = ReadNodeHeader(page).right;
+    if (right == kNone) return "";
+    if (visited >= max_pages) return "leaf chain of tree at " + Hex(root) + " loops";
+    offset = right;
+    why = Read(offset, page, kPageSize);
+    if (!why.empty()) return why;
+    if (!(ReadNodeHeader(page).attributes & kAttrLeaf)) {
+      return "right sibling " + Hex(offset) + " of a leaf is not a leaf";
+    }
+  }
+}
+
+}  // namespace cdx
+}  // namespace importador

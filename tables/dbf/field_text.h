@@ -1,0 +1,49 @@
+// Conversion of the text handed to a field into the bytes stored in the record.
+//
+// Each field kind (see FieldKind) accepts texts by its own rules and refuses the
+// others with a fixed message. Values shown inside a message are decoded from the
+// ANSI code page (kit/codepage.h) so that the message is UTF-8.
+#ifndef IMPORTADOR_TABLES_DBF_FIELD_TEXT_H_
+#define IMPORTADOR_TABLES_DBF_FIELD_TEXT_H_
+
+#include <cstring>
+#include <string_view>
+
+#include "tables/dbf/field_def.h"
+
+namespace importador {
+
+// A character field's stored form: the bytes cut to the width, padded with blanks. Inline:
+// character fields are most of what an import sets.
+inline void PutPadded(std::string_view bytes, uint32_t width, char* dest) {
+  const size_t n = bytes.size() < width ? bytes.size() : width;
+  if (n > 0) std::memcpy(dest, bytes.data(), n);
+  std::memset(dest + n, ' ', width - n);
+}
+
+struct ConversionSettings {
+  char decimal_separator = '.';  // from the regional settings
+  int current_year = 0;  // the clock's year (the table sets it): two-number dates, 2000 rule
+};
+
+enum class StoreResult {
+  kStored,
+  kOutOfBounds,  // the value is valid but does not fit the field; Post refuses the record
+};
+
+// The words with which writing a record refuses a value stored as kOutOfBounds.
+inline constexpr char kOutOfBoundsMessage[] = "Translate error. Value out of bounds";
+
+// Writes the stored form of `text` for field `f` into dest[0, f.length).
+// Not for memo fields (their text goes to the memo file) nor unsupported kinds.
+// Throws TableError with the field kind's message when the text is refused.
+StoreResult StoreFieldText(const FieldDef& f, std::string_view text, const ConversionSettings& s,
+                           char* dest);
+
+// The stored form of a field that was never set: blanks, or zero bytes for the binary
+// fields of the Visual FoxPro family (I, Y, T, B and 4-byte memo pointers).
+void StoreEmptyField(const FieldDef& f, char* dest);
+
+}  // namespace importador
+
+#endif  // IMPORTADOR_TABLES_DBF_FIELD_TEXT_H_

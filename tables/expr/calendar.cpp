@@ -1,0 +1,94 @@
+#include "tables/expr/calendar.h"
+
+namespace importador {
+
+long JulianDay(int year, int month, int day) {
+  long long a = (14 - month) / 12;
+  long long y = static_cast<long long>(year) + 4800 - a;
+  long long m = month + 12 * a - 3;
+  return static_cast<long>(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
+}
+
+void FromJulianDay(long jdn, int* year, int* month, int* day) {
+  long long a = static_cast<long long>(jdn) + 32044;
+  long long b = (4 * a + 3) / 146097;
+  long long c = a - 146097 * b / 4;
+  long long d = (4 * c + 3) / 1461;
+  long long e = c - 1461 * d / 4;
+  long long m = (5 * e + 2) / 153;
+  *day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
+  *month = static_cast<int>(m + 3 - 12 * (m / 10));
+  *year = static_cast<int>(100 * b + d - 4800 + m / 10);
+}
+
+bool IsValidDate(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  int last = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= last;
+}
+
+long ParseStoredDate(const char* p) {
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (p[i] < '0' || p[i] > '9') return 0;
+    v[i] = p[i] - '0';
+  }
+  int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+  int month = v[4] * 10 + v[5];
+  int day = v[6] * 10 + v[7];
+  return IsValidDate(year, month, day) ? JulianDay(year, month, day) : 0;
+}
+
+long ParseBritishDate(std::string_view text) {
+  size_t i = 0;
+  auto skip_blanks = [&] {
+    while (i < text.size() && text[i] == ' ') ++i;
+  };
+  int parts[3] = {0, 0, 0};
+  skip_blanks();
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      if (i >= text.size() || (text[i] >= '0' && text[i] <= '9')) return 0;
+      ++i;  // the separator
+    }
+    size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 4) {
+      parts[k] = parts[k] * 10 + (text[i] - '0');
+      ++i;
+    }
+    if (i == start) return 0;
+  }
+  skip_blanks();
+  if (i != text.size()) return 0;
+  int day = parts[0], month = parts[1], year = parts[2];
+  return IsValidDate(year, month, day) ? JulianDay(year, month, day) : 0;
+}
+
+namespace {
+
+void WriteDigits(int value, int count, char* out) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
+void WriteDtos(int year, int month, int day, char* out) {
+  WriteDigits(year, 4, out);
+  WriteDigits(month, 2, out + 4);
+  WriteDigits(day, 2, out + 6);
+}
+
+void WriteDtoc(int year, int month, int day, char* out) {
+  WriteDigits(day, 2, out);
+  out[2] = '/';
+  WriteDigits(month, 2, out + 3);
+  out[5] = '/';
+  WriteDigits(year, 4, out + 6);
+}
+
+}  // namespace importador

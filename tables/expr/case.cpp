@@ -1,0 +1,111 @@
+#include "tables/expr/case.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace importador {
+
+namespace {
+
+using CaseTable = std::array<unsigned char, 256>;
+
+// Lower-case byte -> upper-case byte. Not letters of a pair: 0xDF (sharp s, no capital
+// in the code page), 0xF7 and 0xD7 (division and multiplication signs).
+constexpr bool IsLowerLetter(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || c == 0x9A ||
+         c == 0x9C || c == 0x9E || c == 0xFF;
+}
+
+constexpr int ToUpper(int c) {
+  switch (c) {
+    case 0x9A:
+      return 0x8A;
+    case 0x9C:
+      return 0x8C;
+    case 0x9E:
+      return 0x8E;
+    case 0xFF:
+      return 0x9F;
+    default:
+      return c - 0x20;
+  }
+}
+
+constexpr CaseTable BuildUpper() {
+  CaseTable t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = static_cast<unsigned char>(IsLowerLetter(c) ? ToUpper(c) : c);
+  return t;
+}
+
+constexpr CaseTable BuildLower() {
+  CaseTable t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<unsigned char>(c);
+  for (int c = 0; c < 256; ++c) {
+    if (IsLowerLetter(c)) t[ToUpper(c)] = static_cast<unsigned char>(c);
+  }
+  return t;
+}
+
+constexpr CaseTable kUpper = BuildUpper();
+constexpr CaseTable kLower = BuildLower();
+
+}  // namespace
+
+const unsigned char* UpperTable() {
+  return kUpper.data();
+}
+const unsigned char* LowerTable() {
+  return kLower.data();
+}
+
+namespace {
+
+// The tables' ASCII halves move only the letters, by 0x20: eight bytes of ASCII then map at
+// once, which is what most keys of an index over names are made of.
+constexpr bool ShiftsAsciiLetters(const CaseTable& t, int from, int to) {
+  for (int c = 0; c < 128; ++c) {
+    int want = c >= from && c <= to ? c ^ 0x20 : c;
+    if (t[c] != want) return false;
+  }
+  return true;
+}
+static_assert(ShiftsAsciiLetters(kUpper, 'a', 'z'));
+static_assert(ShiftsAsciiLetters(kLower, 'A', 'Z'));
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Flips bit 0x20 of the bytes in from..to of a word of ASCII bytes. No byte carries into the
+// next: each is below 0x80 and gains less than 0x80.
+uint64_t ShiftAsciiLetters(uint64_t v, int from, int to) {
+  uint64_t at_least = v + kOnes * static_cast<uint64_t>(0x80 - from);
+  uint64_t above = v + kOnes * static_cast<uint64_t>(0x80 - to - 1);
+  return v ^ ((at_least & ~above & kHighBits) >> 2);
+}
+
+}  // namespace
+
+void MapBytes(const unsigned char* table, char* text, int length) {
+  int i = 0;
+  if (table == kUpper.data() || table == kLower.data()) {
+    const int from = table == kUpper.data() ? 'a' : 'A';
+    for (; i + 8 <= length; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, text + i, 8);
+      if ((v & kHighBits) != 0) {  // the code page's own letters: the table
+        for (int k = i; k < i + 8; ++k)
+          text[k] = static_cast<char>(table[static_cast<unsigned char>(text[k])]);
+        continue;
+      }
+      v = ShiftAsciiLetters(v, from, from + 25);
+      std::memcpy(text + i, &v, 8);
+    }
+  }
+  for (; i < length; ++i) {
+    text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
+  }
+}
+
+}  // namespace importador

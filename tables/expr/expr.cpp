@@ -1,0 +1,62 @@
+#include "tables/expr/expr.h"
+
+#include <cstring>
+#include <utility>
+
+#include "tables/expr/node.h"
+#include "tables/expr/parser.h"
+
+namespace importador {
+
+namespace {
+
+class CompiledExpression : public Expression {
+ public:
+  explicit CompiledExpression(NodePtr root) : root_(std::move(root)) {}
+
+  ExprType type() const override { return root_->type(); }
+  int width() const override { return root_->width(); }
+
+  ExprValue Evaluate(const char* record) const override {
+    ExprValue v;
+    v.type = root_->type();
+    switch (v.type) {
+      case ExprType::kCharacter:
+        v.str.resize(root_->width());
+        EvaluateCharacter(record, v.str.data());
+        break;
+      case ExprType::kLogical:
+        v.logical = root_->Logic(record);
+        break;
+      default:
+        v.num = root_->Num(record);
+        break;
+    }
+    return v;
+  }
+
+  void EvaluateCharacter(const char* record, char* out) const override {
+    const int width = root_->width();
+    int n;
+    if (root_->room() <= width) {
+      n = root_->Chars(record, out);
+    } else {
+      Scratch buf(root_->room());
+      n = root_->Chars(record, buf.data());
+      std::memcpy(out, buf.data(), n);
+    }
+    std::memset(out + n, ' ', width - n);
+  }
+
+ private:
+  NodePtr root_;
+};
+
+}  // namespace
+
+std::unique_ptr<Expression> Expression::Compile(std::string_view text,
+                                                const std::vector<FieldDef>& fields) {
+  return std::make_unique<CompiledExpression>(ParseExpression(text, fields));
+}
+
+}  // namespace importador

@@ -1,0 +1,186 @@
+#include "tables/expr/fields.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "kit/coding.h"
+#include "tables/expr/calendar.h"
+#include "tables/expr/number.h"
+
+namespace importador {
+
+namespace {
+
+class CharField : public Node {
+ public:
+  CharField(uint32_t offset, int length)
+      : Node(ExprType::kCharacter, false, length), offset_(offset) {}
+
+  int Chars(const char* rec, char* out) const override {
+    std::memcpy(out, rec + offset_, width());
+    return width();
+  }
+  std::string_view View(const char* rec, char*) const override {
+    return std::string_view(rec + offset_, width());
+  }
+  int view_room() const override { return 0; }
+
+ private:
+  uint32_t offset_;
+};
+
+class NumericField : public Node {
+ public:
+  NumericField(uint32_t offset, uint32_t length)
+      : Node(ExprType::kNumeric, false), offset_(offset), length_(length) {}
+
+  double Num(const char* rec) const override {
+    return ParseNumberPrefix(rec + offset_, length_, true);
+  }
+
+ private:
+  uint32_t offset_;
+  uint32_t length_;
+};
+
+class IntegerField : public Node {
+ public:
+  explicit IntegerField(uint32_t offset) : Node(ExprType::kNumeric, false), offset_(offset) {}
+
+  double Num(const char* rec) const override {
+    return static_cast<int32_t>(static_cast<uint32_t>(GetUintLE(rec + offset_, 4)));
+  }
+
+ private:
+  uint32_t offset_;
+};
+
+class CurrencyField : public Node {
+ public:
+  explicit CurrencyField(uint32_t offset) : Node(ExprType::kNumeric, false), offset_(offset) {}
+
+  double Num(const char* rec) const override {
+    return static_cast<double>(static_cast<int64_t>(GetUintLE(rec + offset_, 8))) / 10000.0;
+  }
+
+ private:
+  uint32_t offset_;
+};
+
+class DoubleField : public Node {
+ public:
+  explicit DoubleField(uint32_t offset) : Node(ExprType::kNumeric, false), offset_(offset) {}
+
+  double Num(const char* rec) const override {
+    return std::bit_cast<double>(GetUintLE(rec + offset_, 8));
+  }
+
+ private:
+  uint32_t offset_;
+};
+
+class DateField : public Node {
+ public:
+  explicit DateField(uint32_t offset) : Node(ExprType::kDate, false), offset_(offset) {}
+
+  double Num(const char* rec) const override {
+    return static_cast<double>(ParseStoredDate(rec + offset_));
+  }
+  // The stored digits are the date already; no round trip through the day number.
+  bool Ymd(const char* rec, int* year, int* month, int* day) const override {
+    const char* p = rec + offset_;
+    for (int i = 0; i < 8; ++i) {
+      if (p[i] < '0' || p[i] > '9') return false;
+    }
+    *year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+    *month = (p[4] - '0') * 10 + (p[5] - '0');
+    *day = (p[6] - '0') * 10 + (p[7] - '0');
+    return IsValidDate(*year, *month, *day);
+  }
+
+ private:
+  uint32_t offset_;
+};
+
+class DateTimeField : public Node {
+ public:
+  explicit DateTimeField(uint32_t offset) : Node(ExprType::kDateTime, false), offset_(offset) {}
+
+  double Num(const char* rec) const override {
+    const char* p = rec + offset_;
+    int32_t day = static_cast<int32_t>(static_cast<uint32_t>(GetUintLE(p, 4)));
+    if (day <= 0 || std::memcmp(p, "        ", 8) == 0) return 0;
+    int32_t ms = static_cast<int32_t>(static_cast<uint32_t>(GetUintLE(p + 4, 4)));
+    return day + ms / 86400000.0;
+  }
+
+ private:
+  uint32_t offset_;
+};
+
+class LogicalField : public Node {
+ public:
+  explicit LogicalField(uint32_t offset) : Node(ExprType::kLogical, false), offset_(offset) {}
+
+  bool Logic(const char* rec) const override {
+    char c = rec[offset_];
+    return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+  }
+
+ private:
+  uint32_t offset_;
+};
+
+class DeletedFlag : public Node {
+ public:
+  DeletedFlag() : Node(ExprType::kLogical, false) {}
+
+  bool Logic(const char* rec) const override { return rec[0] == '*'; }
+};
+
+}  // namespace
+
+NodePtr MakeFieldNode(const FieldDef& f) {
+  if (!f.is_system()) {
+    switch (f.type) {
+      case 'C':
+        if (f.length <= static_cast<uint32_t>(kMaxExprWidth)) {
+          return std::make_unique<CharField>(f.offset, static_cast<int>(f.length));
+        }
+        break;
+      case 'N':
+      case 'F':
+        return std::make_unique<NumericField>(f.offset, f.length);
+      case 'I':
+        if (f.length == 4) return std::make_unique<IntegerField>(f.offset);
+        break;
+      case 'Y':
+        if (f.length == 8) return std::make_unique<CurrencyField>(f.offset);
+        break;
+      case 'B':
+        if (f.length == 8) return std::make_unique<DoubleField>(f.offset);
+        break;
+      case 'D':
+        if (f.length == 8) return std::make_unique<DateField>(f.offset);
+        break;
+      case 'T':
+        if (f.length == 8) return std::make_unique<DateTimeField>(f.offset);
+        break;
+      case 'L':
+        if (f.length == 1) return std::make_unique<LogicalField>(f.offset);
+        break;
+      default:
+        break;
+    }
+  }
+  throw ExprError("field " + f.name + " of type " + std::string(1, f.type) + " (length " +
+                  std::to_string(f.length) + ")");
+}
+
+NodePtr MakeDeletedNode() {
+  return std::make_unique<DeletedFlag>();
+}
+
+}  // namespace importador
