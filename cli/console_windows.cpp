@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "tables/staged_files.h"
+#include "platform/wide_windows.h"
 
 namespace importador {
 
@@ -30,15 +31,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return FALSE;
 }
 
-std::string Utf8(const wchar_t* wide) {
-  int len = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (len <= 1) return std::string();
-  std::string utf8(static_cast<size_t>(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), len, nullptr, nullptr);
-  utf8.resize(static_cast<size_t>(len - 1));
-  return utf8;
-}
-
 }  // namespace
 
 std::vector<std::string> CommandLineArguments(int, char**) {
@@ -47,7 +39,7 @@ std::vector<std::string> CommandLineArguments(int, char**) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return args;
-  for (int i = 1; i < count; i++) args.push_back(Utf8(wide[i]));
+  for (int i = 1; i < count; i++) args.push_back(Narrow(wide[i]));
   LocalFree(wide);
   return args;
 }

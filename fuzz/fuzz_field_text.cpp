@@ -13,7 +13,7 @@
 
 #include "kit/error.h"
 #include "tables/dbf/field_text.h"
-#include "tables/dbf/field_text_number.h"
+#include "kit/decimal.h"
 
 namespace {
 

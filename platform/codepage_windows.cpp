@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/wide_windows.h"
 
 namespace importador {
 
@@ -17,12 +18,7 @@ std::string AnsiToUtf8(std::string_view ansi) {
   std::wstring wide(static_cast<size_t>(wide_size), L'\0');
   MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), wide_size);
 
-  const int utf8_size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
-  if (utf8_size <= 0) return Cp1252ToUtf8(ansi);
-  std::string utf8(static_cast<size_t>(utf8_size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), utf8_size, nullptr, nullptr);
-  return utf8;
+  return Narrow(wide);
 }
 
 }  // namespace importador

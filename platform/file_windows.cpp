@@ -7,29 +7,18 @@
 #include "kit/error.h"
 #include "platform/file.h"
 #include "platform/file_faults.h"
+#include "platform/wide_windows.h"
 
 namespace importador {
 
 namespace {
 
+// The UTF-16 path the system takes, with native separators.
 std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  std::wstring w = Widen(utf8);
   for (wchar_t& c : w)
     if (c == L'/') c = L'\\';
   return w;
-}
-
-std::string Narrow(const std::wstring& w) {
-  if (w.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
-                              nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
 }
 
 FileStatus StatusFromError(DWORD err) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/regional.h"
+#include "platform/wide_windows.h"
 
 namespace importador {
 
@@ -15,22 +16,7 @@ char RegionalDecimalSeparator() {
 }
 
 std::string ExecutablePathWithDrive() {
-  std::wstring exe(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
-    if (n == 0) return std::string();
-    if (n < exe.size()) {
-      exe.resize(n);
-      break;
-    }
-    exe.resize(exe.size() * 2);
-  }
-  int len = WideCharToMultiByte(CP_UTF8, 0, exe.data(), static_cast<int>(exe.size()), nullptr, 0,
-                                nullptr, nullptr);
-  std::string utf8(static_cast<size_t>(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, exe.data(), static_cast<int>(exe.size()), utf8.data(), len,
-                      nullptr, nullptr);
-  return utf8;
+  return Narrow(ExecutablePath());
 }
 
 }  // namespace importador

@@ -1,33 +1,19 @@
 #include "tables/table_reader.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "kit/calendar.h"
+#include "kit/coding.h"
 #include "kit/error.h"
+#include "kit/text.h"
 #include "tables/expr/expr.h"
 #include "tables/file_swap.h"
 #include "tables/table.h"
 
 namespace importador {
-
-namespace {
-
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return std::string();
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
-template <typename T>
-T Little(const char* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);  // the formats are little-endian, as are our platforms
-  return v;
-}
-
-}  // namespace
 
 TableReader::TableReader(const std::string& path) {
   FileStatus st;
@@ -75,17 +61,17 @@ std::optional<std::string> TableReader::Value(const std::string& record, const F
     case 'N':
     case 'F':
     case 'D':
-      return Trim(raw);
+      return std::string(TrimBlanks(raw));
     case 'L': {
-      std::string t = Trim(raw);
+      std::string t = std::string(TrimBlanks(raw));
       if (t == "T" || t == "t" || t == "Y" || t == "y") return std::string("T");
       if (t == "F" || t == "f" || t == "N" || t == "n") return std::string("F");
       return std::string();
     }
     case 'I':
-      return std::to_string(Little<int32_t>(raw.data()));
+      return std::to_string(static_cast<int32_t>(GetU32(raw.data())));
     case 'Y': {
-      int64_t v = Little<int64_t>(raw.data());
+      int64_t v = static_cast<int64_t>(GetUintLE(raw.data(), 8));
       uint64_t a = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
       std::snprintf(buf, sizeof buf, "%s%llu.%04llu", v < 0 ? "-" : "",
                     static_cast<unsigned long long>(a / 10000),
@@ -93,12 +79,13 @@ std::optional<std::string> TableReader::Value(const std::string& record, const F
       return std::string(buf);
     }
     case 'B':
-      std::snprintf(buf, sizeof buf, "%.*f", f.decimals, Little<double>(raw.data()));
+      std::snprintf(buf, sizeof buf, "%.*f", f.decimals,
+                    std::bit_cast<double>(GetUintLE(raw.data(), 8)));
       return std::string(buf);
     case 'T': {
-      int32_t day = Little<int32_t>(raw.data());
-      int32_t ms = Little<int32_t>(raw.data() + 4);
-      if (day == 0 || Trim(raw).empty()) return std::string();
+      int32_t day = static_cast<int32_t>(GetU32(raw.data()));
+      int32_t ms = static_cast<int32_t>(GetU32(raw.data() + 4));
+      if (day == 0 || TrimBlanks(raw).empty()) return std::string();
       int y, m, d;
       FromJulianDay(day, &y, &m, &d);
       int s = ms / 1000;
@@ -109,9 +96,9 @@ std::optional<std::string> TableReader::Value(const std::string& record, const F
     case 'M': {
       uint32_t block = 0;
       if (f.length == 4) {
-        block = Little<uint32_t>(raw.data());
+        block = GetU32(raw.data());
       } else {
-        std::string t = Trim(raw);
+        std::string t = std::string(TrimBlanks(raw));
         block = t.empty() ? 0 : static_cast<uint32_t>(std::strtoul(t.c_str(), nullptr, 10));
       }
       if (block == 0 || !memo_) return std::string();

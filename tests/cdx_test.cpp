@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 
+#include "kit/calendar.h"
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/cdx/format.h"

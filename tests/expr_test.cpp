@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/calendar.h"
+
 namespace importador {
 namespace {
 

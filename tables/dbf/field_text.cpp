@@ -9,7 +9,7 @@
 #include "kit/error.h"
 #include "platform/codepage.h"
 #include "tables/dbf/field_text_date.h"
-#include "tables/dbf/field_text_number.h"
+#include "kit/decimal.h"
 
 namespace importador {
 

@@ -44,15 +44,6 @@ class DateScanner {
   size_t pos_ = 0;
 };
 
-bool IsLeapYear(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 bool ParseDate(std::string_view text, int current_year, CivilDate* out) {
@@ -67,8 +58,7 @@ bool ParseDate(std::string_view text, int current_year, CivilDate* out) {
     if (!scan.Separator() || !scan.Number(&year, &digits) || !scan.AtEnd()) return false;
     if (digits <= 2) year += current_year / 100 * 100;
   }
-  if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
-  if (day < 1 || day > DaysInMonth(year, month)) return false;
+  if (!IsValidDate(year, month, day)) return false;
   *out = CivilDate{year, month, day};
   return true;
 }

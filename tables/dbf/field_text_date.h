@@ -5,13 +5,9 @@
 
 #include <string_view>
 
-namespace importador {
+#include "kit/calendar.h"
 
-struct CivilDate {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-};
+namespace importador {
 
 // Reads two or three numbers separated by "/", spaces allowed before each number, around each
 // separator and at the end. Each number takes digits while its value is below 1000. A year of

@@ -1,15 +1,14 @@
 // Calendar dates as the expressions read and write them. Dates travel as Julian day numbers
-// (JulianDay in tables/expr.h), 0 standing for the empty date.
+// (JulianDay in kit/calendar.h), 0 standing for the empty date.
 #ifndef IMPORTADOR_TABLES_EXPR_CALENDAR_H_
 #define IMPORTADOR_TABLES_EXPR_CALENDAR_H_
 
 #include <string_view>
 
+#include "kit/calendar.h"
 #include "tables/expr/expr.h"
 
 namespace importador {
-
-bool IsValidDate(int year, int month, int day);
 
 // The stored form of a D field, YYYYMMDD. Blanks, zeros, NULs and anything that is not a
 // real date read as the empty date.

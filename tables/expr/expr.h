@@ -48,10 +48,6 @@ class Expression {
   virtual void EvaluateCharacter(const char* record, char* out) const = 0;
 };
 
-// Julian day number of a Gregorian date (2000-01-01 = 2451545); and back.
-long JulianDay(int year, int month, int day);
-void FromJulianDay(long jdn, int* year, int* month, int* day);
-
 }  // namespace importador
 
 #endif  // IMPORTADOR_TABLES_EXPR_EXPR_H_

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "kit/decimal.h"
 
 namespace importador {
 
@@ -71,57 +74,21 @@ double ParseNumberPrefix(const char* text, size_t length, bool comma_point) {
 
 void FormatStr(double value, int length, int decimals, char* out) {
   if (decimals < 0) decimals = 0;
-  if (!std::isfinite(value)) {
-    std::memset(out, '*', length);
-    return;
-  }
   // The shortest text that reads back as the same double: the decimal the value stands for.
   char repr[400];
-  char* repr_end =
-      std::to_chars(repr, repr + sizeof(repr), std::fabs(value), std::chars_format::fixed).ptr;
-  char* point = static_cast<char*>(std::memchr(repr, '.', repr_end - repr));
-  const char* frac = point ? point + 1 : repr_end;
-  int int_len = static_cast<int>((point ? point : repr_end) - repr);
-  int frac_len = static_cast<int>(repr_end - frac);
-
-  // digits[0] is room for a carry out of the integer part.
-  char digits[sizeof(repr) + 1];
-  digits[0] = '0';
-  std::memcpy(digits + 1, repr, int_len);
-  int kept = frac_len < decimals ? frac_len : decimals;
-  std::memcpy(digits + 1 + int_len, frac, kept);
-  int count = 1 + int_len + kept;
-  if (frac_len > decimals && frac[decimals] >= '5') {
-    int k = count - 1;
-    while (digits[k] == '9') digits[k--] = '0';
-    ++digits[k];
-  }
-  int int_begin = 0;
-  int int_end = 1 + int_len;
-  while (int_begin < int_end - 1 && digits[int_begin] == '0') ++int_begin;
-  bool zero = true;
-  for (int k = int_begin; k < count; ++k) {
-    if (digits[k] != '0') zero = false;
-  }
-  bool minus = value < 0 && !zero;
-
-  int int_digits = int_end - int_begin;
-  long total = (minus ? 1 : 0) + int_digits + (decimals > 0 ? 1 + decimals : 0);
-  if (total > length) {
+  char* repr_end = repr;
+  if (std::isfinite(value))
+    repr_end =
+        std::to_chars(repr, repr + sizeof(repr), std::fabs(value), std::chars_format::fixed).ptr;
+  const std::string_view text(repr, static_cast<size_t>(repr_end - repr));
+  const size_t point = text.find('.');
+  DecimalText v;
+  v.int_digits = text.substr(0, point);
+  v.frac_digits = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  v.negative = value < 0;
+  if (text.empty() ||
+      !FormatFixed(v, static_cast<uint32_t>(length), static_cast<uint32_t>(decimals), out))
     std::memset(out, '*', length);
-    return;
-  }
-  char* p = out;
-  std::memset(p, ' ', length - total);
-  p += length - total;
-  if (minus) *p++ = '-';
-  std::memcpy(p, digits + int_begin, int_digits);
-  p += int_digits;
-  if (decimals > 0) {
-    *p++ = '.';
-    std::memcpy(p, digits + int_end, kept);
-    std::memset(p + kept, '0', decimals - kept);
-  }
 }
 
 }  // namespace importador

@@ -1,6 +1,8 @@
-#include "tables/dbf/field_text_number.h"
+#include "kit/decimal.h"
 
 #include <cstring>
+
+#include "kit/text.h"
 
 namespace importador {
 
@@ -44,11 +46,7 @@ char DigitAt(const DecimalText& v, int64_t i) {
 }  // namespace
 
 bool ParseDecimal(std::string_view text, char separator, DecimalText* out) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && text[begin] == ' ') ++begin;
-  while (end > begin && text[end - 1] == ' ') --end;
-  const std::string_view s = text.substr(begin, end - begin);
+  const std::string_view s = TrimBlanks(text);
   if (s.empty()) return false;
 
   DecimalText v;

@@ -1,7 +1,8 @@
-// Reading the numbers that numeric fields accept, and writing the fixed-point text that N and F
-// fields store. Nothing here allocates: it runs for every numeric field of every record.
-#ifndef IMPORTADOR_TABLES_DBF_FIELD_TEXT_NUMBER_H_
-#define IMPORTADOR_TABLES_DBF_FIELD_TEXT_NUMBER_H_
+// Decimal numbers as text, read and written exactly: the numbers that numeric fields accept,
+// and the fixed-point text (rounded half away from zero) that N and F fields store and STR()
+// writes. Nothing here allocates: it runs for every numeric field of every record.
+#ifndef IMPORTADOR_KIT_DECIMAL_H_
+#define IMPORTADOR_KIT_DECIMAL_H_
 
 #include <cstdint>
 #include <string_view>
@@ -39,4 +40,4 @@ bool FormatWhole(int32_t value, uint32_t width, char* dest);
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_TABLES_DBF_FIELD_TEXT_NUMBER_H_
+#endif  // IMPORTADOR_KIT_DECIMAL_H_
