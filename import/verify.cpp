@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "import/export_reader.h"
+#include "import/line_converter.h"
 #include "import/line_failure.h"
-#include "import/record_filler.h"
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/dbf/header.h"
@@ -171,7 +171,12 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
 
   const Layout& layout = *stage.layout;
   LookChecker looks(stage, export_path);
-  RecordFiller filler(layout, &table);
+  // Each line is converted as the import converts it, into a record that is never written;
+  // every refused field of a line is listed, the first being the import's.
+  const LineConverter converter(layout, table);
+  std::string record(converter.record_length(), '\0');
+  std::string scratch;
+  LineOutcome outcome;
   uint64_t bad_lines = 0;
   std::string_view text;
   try {
@@ -182,38 +187,20 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
       }
       if (text.empty()) continue;
       if (warn) looks.Line(number, text, reader->line_length(), reader->line_ended());
-      ExportLine line(text);
-      table.Append();
-      bool bad = false;
-      for (size_t i = 0; i < filler.size(); i++) {
-        try {
-          filler.Resolve(i);
-        } catch (const std::exception& e) {
-          report(LineFailure(e, export_path, number, text, layout, filler.field_name(i), table));
+      if (converter.Convert(text, record.data(), &scratch, /*every_refusal=*/true, &outcome))
+        continue;
+      bad_lines++;
+      for (const FieldRefusal& refusal : outcome.refusals) {
+        report(LineFailure(TableError(refusal.message), export_path, number, text, layout,
+                           converter.field_name(refusal.field), table));
+        if (refusal.kind == FieldRefusal::Kind::kLookup) {
           table.Close();
-          return bad_lines + 1;
-        }
-        try {
-          filler.Set(i, line);
-        } catch (const std::exception& e) {
-          report(LineFailure(e, export_path, number, text, layout, filler.field_name(i), table));
-          bad = true;
+          return bad_lines;
         }
       }
-      if (!bad) {
-        try {
-          table.CheckRecord();  // what writing the record would refuse
-        } catch (const std::exception& e) {
-          const char* field = table.OutOfBoundsField();
-          report(LineFailure(e, export_path, number, text, layout, field != nullptr ? field : "",
-                             table));
-          bad = true;
-        }
-      }
-      if (bad) bad_lines++;
     }
   } catch (const std::exception& e) {
-    // The export file could not be read to its end.
+    // The export file could not be read to its end, or the system failed.
     report(FileFailureOf(e, export_path));
     bad_lines++;
   }
