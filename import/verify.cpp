@@ -7,6 +7,7 @@
 #include "import/export_reader.h"
 #include "import/line_converter.h"
 #include "import/line_failure.h"
+#include "kit/ascii.h"
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/dbf/header.h"
@@ -41,17 +42,9 @@ bool LooksUtf8(std::string_view text) {
   return any;
 }
 
-bool EndsWithDbf(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
-  for (char& c : end)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return end == ".dbf";
-}
-
 // Whether the file at `path` is a table: named so, or beginning with a table's header.
 bool IsTableFile(const std::string& path) {
-  if (EndsWithDbf(path)) return true;
+  if (EndsWithIgnoringAsciiCase(path, ".dbf")) return true;
   try {
     FileStatus status;
     std::unique_ptr<File> file = File::Open(path, File::Mode::kReadToEnd, &status);
