@@ -1,64 +1,74 @@
 // Converts export lines into stored records on two threads, the caller's and one helper, for
-// the lines that convert cleanly. A line that does not (a refused text, a value too wide, a
-// field not yet looked up, a memo field) is only marked: the caller then takes it through the
-// table's own Append .. Post, which gives exactly the failure, or looks the field up.
+// the lines that convert cleanly (LineConverter::ConvertClean). Any other line (a refused
+// text, a value too wide, a field the table lacks, a memo field) is only marked: the caller
+// then takes it the full way, through the one-line path (line_loader.h), which gives exactly
+// the failure or hands the memo texts to the table.
+//
+// Threads: Convert is called by one thread, the caller, which converts the first half of
+// each batch itself and hands the second half to the helper thread; Convert returns only when
+// the helper has handed its half back. Between hand-offs each thread writes only the records
+// and flags of its own half.
 #ifndef IMPORTADOR_IMPORT_BATCH_CONVERTER_H_
 #define IMPORTADOR_IMPORT_BATCH_CONVERTER_H_
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "import/layouts.h"
-#include "tables/dbf/field_def.h"
-#include "tables/dbf/field_text.h"
+#include "import/line_converter.h"
 
 namespace importador {
 
 class BatchConverter {
  public:
-  // `empty` is the table's empty record; `settings` how its fields read texts.
-  BatchConverter(const Layout& layout, std::string empty, ConversionSettings settings);
+  // Starts the helper thread. `converter` is shared by both threads: it never changes.
+  explicit BatchConverter(const LineConverter& converter);
+  // Stops and joins the helper. REQUIRES: no Convert running.
   ~BatchConverter();
+  BatchConverter(const BatchConverter&) = delete;
+  BatchConverter& operator=(const BatchConverter&) = delete;
 
-  // Converts lines[i] into records + i * record length, setting ok[i]. fields[k] is the
-  // table field of layout field k, null where it has not been looked up yet.
-  void Convert(const std::vector<std::string_view>& lines,
-               const std::vector<const FieldDef*>& fields, char* records, uint8_t* ok);
+  // Converts lines[i] into records + i * record length, setting ok[i] to 1 when the record is
+  // whole, else to 0. REQUIRES: called by one thread at a time (the caller); `lines`,
+  // `records` and `ok` stay untouched by it until Convert returns.
+  void Convert(const std::vector<std::string_view>& lines, char* records, uint8_t* ok);
 
  private:
-  bool ConvertLine(std::string_view text, const std::vector<const FieldDef*>& fields, char* record,
-                   std::string* scratch) const;
-  void ConvertRange(size_t begin, size_t end, std::string* scratch);
+  // A part of a batch: lines [begin, end) into their records and flags.
+  struct Work {
+    const std::vector<std::string_view>* lines = nullptr;
+    char* records = nullptr;
+    uint8_t* ok = nullptr;
+    size_t begin = 0, end = 0;
+  };
+
+  // Touches only the records and flags of `work`'s lines. Runs on either thread, each with
+  // its own scratch text.
+  void ConvertRange(const Work& work, std::string* scratch) const;
+  // The helper thread's loop: waits for a half, converts it, hands it back.
+  // Called only on the helper thread.
   void Run();
 
-  const Layout& layout_;
-  const std::string empty_;
-  const ConversionSettings settings_;
+  const LineConverter& converter_;
 
-  // The batch being converted.
-  const std::vector<std::string_view>* lines_ = nullptr;
-  const std::vector<const FieldDef*>* fields_ = nullptr;
-  char* records_ = nullptr;
-  uint8_t* ok_ = nullptr;
-  // One scratch text per thread, each on its own cache line.
+  // One scratch text per thread, each on its own cache line: scratch_[0] is touched only by
+  // the caller's thread, scratch_[1] only by the helper.
   struct alignas(64) Scratch {
     std::string text;
   };
   Scratch scratch_[2];
 
-  // The helper takes the second half of each batch.
   std::mutex mu_;
-  std::condition_variable cv_;
-  size_t helper_begin_ = 0, helper_end_ = 0;
-  bool helper_has_work_ = false;
-  bool closing_ = false;
-  std::thread helper_;
+  std::condition_variable cv_;    // signals each change of the members below
+  Work helper_work_;              // Guarded by mu_: the half handed to the helper
+  bool helper_has_work_ = false;  // Guarded by mu_: set by the caller, cleared by the helper
+  bool closing_ = false;          // Guarded by mu_: set once, by the destructor
+
+  std::thread helper_;  // last: it starts once everything above is built
 };
 
 }  // namespace importador

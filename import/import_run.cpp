@@ -7,8 +7,9 @@
 #include "import/batch_converter.h"
 #include "import/export_reader.h"
 #include "import/import_error.h"
+#include "import/line_converter.h"
 #include "import/line_failure.h"
-#include "import/record_filler.h"
+#include "import/line_loader.h"
 #include "platform/file.h"
 #include "tables/generation.h"
 
@@ -24,43 +25,26 @@ constexpr uint64_t kProgressEveryLines = 4096;
 // Where a stage stands, for the failure's annotation.
 struct Position {
   uint64_t line = 0;
-  const char* field = nullptr;
-  std::string refused_field;  // a copy: the table's own name goes with the table
-  std::string text;           // the line that failed, kept for the failure's message
+  const char* field = nullptr;  // as the layout names it
+  std::string text;             // the line that failed, kept for the failure's message
 };
 
 // Lines are taken in batches: the batch converter turns those that convert cleanly into
-// records on two threads, and they are posted in file order; any other line goes through the
-// table's Append .. Post, which fails exactly as the run must, or looks a field up for the
-// batches after it.
+// records on two threads, and they are posted in file order; any other line goes the
+// one-line path, which posts it with its memo texts or fails exactly as the run must.
 constexpr size_t kBatchLines = 4096;
 constexpr size_t kBatchBytes = 4 << 20;  // records of a batch, at most: wide tables take fewer
 
-// One line through the table's own record, field by field.
-void LoadLine(const ExportLine& line, RecordFiller* filler, Table* table, Position* at) {
-  table->Append();
-  for (size_t i = 0; i < filler->size(); i++) {
-    at->field = filler->field_name(i);
-    filler->Set(i, line);
-  }
-  at->field = nullptr;
-  if (const char* refused = table->OutOfBoundsField()) {  // the one Post refuses
-    at->refused_field = refused;
-    at->field = at->refused_field.c_str();
-  }
-  table->Post();
-}
-
 uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Position* at,
                    const ProgressFn& progress) {
-  RecordFiller filler(layout, table);
-  BatchConverter converter(layout, table->EmptyRecord(), table->conversion());
-  const size_t length = table->EmptyRecord().size();
+  const LineConverter converter(layout, *table);
+  BatchConverter batch(converter);
+  LineLoader one_line(converter, table);
+  const size_t length = converter.record_length();
   std::string text_bytes;
   std::vector<size_t> starts;
   std::vector<uint64_t> numbers;
   std::vector<std::string_view> lines;
-  std::vector<const FieldDef*> fields(filler.size());
   const size_t batch_lines = std::clamp<size_t>(kBatchBytes / length, 16, kBatchLines);
   std::string records(batch_lines * length, '\0');
   std::vector<uint8_t> ok(batch_lines);
@@ -86,18 +70,14 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
       size_t end = i + 1 < starts.size() ? starts[i + 1] : text_bytes.size();
       lines.push_back(std::string_view(text_bytes).substr(starts[i], end - starts[i]));
     }
-    for (size_t k = 0; k < fields.size(); k++) {
-      const Field* f = filler.resolved(k);
-      fields[k] = f != nullptr ? &f->def() : nullptr;
-    }
-    converter.Convert(lines, fields, records.data(), ok.data());
+    batch.Convert(lines, records.data(), ok.data());
     for (size_t i = 0; i < lines.size(); i++) {
       at->line = numbers[i];
       if (ok[i]) {
         table->PostRecord(&records[i * length]);
       } else {
         try {
-          LoadLine(ExportLine(lines[i]), &filler, table, at);
+          one_line.Load(lines[i], &at->field);
         } catch (...) {
           at->text = lines[i];  // the batch's texts go with this function
           throw;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "import/export_line.h"
+#include "kit/ascii.h"
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/dbf/field_text.h"
@@ -10,16 +11,6 @@
 namespace importador {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsSystemFailure(const std::exception& e) {
   return dynamic_cast<const IoError*>(&e) != nullptr ||
@@ -73,7 +64,7 @@ ImportError LineFailure(const std::exception& e, const std::string& path, uint64
   if (index < 0) return error;  // a field the table lacks: the text does not matter
   const FieldDef* def = &table.schema().fields[static_cast<size_t>(index)];
   for (const LayoutField& f : layout.fields) {
-    if (!SameName(f.field, field)) continue;
+    if (!EqualsIgnoringAsciiCase(f.field, field)) continue;
     AddFileText(ExportLine(text), f, def, table.conversion(), &error);
     break;
   }

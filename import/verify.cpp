@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "import/export_reader.h"
+#include "import/line_converter.h"
 #include "import/line_failure.h"
-#include "import/record_filler.h"
+#include "kit/ascii.h"
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/dbf/header.h"
@@ -41,17 +42,9 @@ bool LooksUtf8(std::string_view text) {
   return any;
 }
 
-bool EndsWithDbf(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
-  for (char& c : end)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return end == ".dbf";
-}
-
 // Whether the file at `path` is a table: named so, or beginning with a table's header.
 bool IsTableFile(const std::string& path) {
-  if (EndsWithDbf(path)) return true;
+  if (EndsWithIgnoringAsciiCase(path, ".dbf")) return true;
   try {
     FileStatus status;
     std::unique_ptr<File> file = File::Open(path, File::Mode::kReadToEnd, &status);
@@ -171,7 +164,12 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
 
   const Layout& layout = *stage.layout;
   LookChecker looks(stage, export_path);
-  RecordFiller filler(layout, &table);
+  // Each line is converted as the import converts it, into a record that is never written;
+  // every refused field of a line is listed, the first being the import's.
+  const LineConverter converter(layout, table);
+  std::string record(converter.record_length(), '\0');
+  std::string scratch;
+  LineOutcome outcome;
   uint64_t bad_lines = 0;
   std::string_view text;
   try {
@@ -182,38 +180,20 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
       }
       if (text.empty()) continue;
       if (warn) looks.Line(number, text, reader->line_length(), reader->line_ended());
-      ExportLine line(text);
-      table.Append();
-      bool bad = false;
-      for (size_t i = 0; i < filler.size(); i++) {
-        try {
-          filler.Resolve(i);
-        } catch (const std::exception& e) {
-          report(LineFailure(e, export_path, number, text, layout, filler.field_name(i), table));
+      if (converter.Convert(text, record.data(), &scratch, /*every_refusal=*/true, &outcome))
+        continue;
+      bad_lines++;
+      for (const FieldRefusal& refusal : outcome.refusals) {
+        report(LineFailure(TableError(refusal.message), export_path, number, text, layout,
+                           converter.field_name(refusal.field), table));
+        if (refusal.kind == FieldRefusal::Kind::kLookup) {
           table.Close();
-          return bad_lines + 1;
-        }
-        try {
-          filler.Set(i, line);
-        } catch (const std::exception& e) {
-          report(LineFailure(e, export_path, number, text, layout, filler.field_name(i), table));
-          bad = true;
+          return bad_lines;
         }
       }
-      if (!bad) {
-        try {
-          table.CheckRecord();  // what writing the record would refuse
-        } catch (const std::exception& e) {
-          const char* field = table.OutOfBoundsField();
-          report(LineFailure(e, export_path, number, text, layout, field != nullptr ? field : "",
-                             table));
-          bad = true;
-        }
-      }
-      if (bad) bad_lines++;
     }
   } catch (const std::exception& e) {
-    // The export file could not be read to its end.
+    // The export file could not be read to its end, or the system failed.
     report(FileFailureOf(e, export_path));
     bad_lines++;
   }

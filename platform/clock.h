@@ -3,10 +3,12 @@
 #ifndef IMPORTADOR_PLATFORM_CLOCK_H_
 #define IMPORTADOR_PLATFORM_CLOCK_H_
 
+#include <ctime>
+
 namespace importador {
 
 struct LocalTime {
-  int year = 0;  // e.g. 2026
+  int year = 0;   // e.g. 2026
   int month = 0;  // 1..12
   int day = 0;    // 1..31
   int hour = 0, minute = 0, second = 0;
@@ -18,8 +20,11 @@ class Clock {
   virtual LocalTime Now() const = 0;
 };
 
-// The system's clock in the user's time zone. One implementation per platform.
+// The system's clock in the user's time zone.
 const Clock& SystemClock();
+
+// The local time (user's time zone) of `t`. One implementation per platform.
+std::tm LocalTimeOf(std::time_t t);
 
 // A clock that always tells the same time.
 class FixedClock : public Clock {

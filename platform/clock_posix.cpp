@@ -1,26 +1,11 @@
-#include <ctime>
-
 #include "platform/clock.h"
 
 namespace importador {
 
-namespace {
-
-class SystemTimeClock : public Clock {
- public:
-  LocalTime Now() const override {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
-  }
-};
-
-}  // namespace
-
-const Clock& SystemClock() {
-  static const SystemTimeClock clock;
-  return clock;
+std::tm LocalTimeOf(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
 }
 
 }  // namespace importador

@@ -331,8 +331,7 @@ void Table::Open(const TableSettings& settings) {
   impl->record.assign(impl->schema.record_length, ' ');
   for (size_t i = 0; i < impl->schema.fields.size(); ++i) {
     const FieldDef& f = impl->schema.fields[i];
-    impl->fields.push_back(
-        Field(this, &f, static_cast<int>(i), &impl->record[f.offset], &impl->editing));
+    impl->fields.push_back(Field(this, &f, static_cast<int>(i), &impl->record[f.offset]));
     if (f.is_system())
       std::memset(&impl->blank[f.offset], 0, f.length);  // _NullFlags: every bit clear
     else if (KindOf(f) != FieldKind::kUnsupported)
@@ -623,15 +622,23 @@ void Table::Post() {
   CheckRecord();
   if (!t.exclusive) throw TableError(kExclusiveNeeded);
   if (!t.replacement) throw TableError(kNoReplacement);
+  StoreMemos(t.record.data());
+  WriteRecord(t.record.data());
+  t.editing = false;
+}
+
+void Table::StoreMemos(char* record) {
+  Impl& t = *impl_;
+  if (t.pending_memos.empty()) return;
   MemoFile* memo = t.replacement->memo.get();
-  if (memo == nullptr && !t.pending_memos.empty())  // Open refuses such a table; never reached
+  if (memo == nullptr)  // Open refuses such a table; never reached
     throw TableError("Unable to write a memo text: " + FullPath() + " has no memo file");
 
   for (int i : t.pending_memos) {
     const FieldDef& f = t.schema.fields[i];
     if (t.memo_texts[i].empty()) continue;
     uint32_t block = memo->Append(t.memo_texts[i]);
-    char* dest = &t.record[f.offset];
+    char* dest = record + f.offset;
     if (f.length == 4) {
       PutU32(dest, block);
     } else {
@@ -640,8 +647,6 @@ void Table::Post() {
       std::memcpy(dest + f.length - digits.size(), digits.data(), digits.size());
     }
   }
-  WriteRecord(t.record.data());
-  t.editing = false;
 }
 
 const std::string& Table::EmptyRecord() const {
@@ -656,8 +661,13 @@ const ConversionSettings& Table::conversion() const {
 
 void Table::PostRecord(char* record) {
   if (!impl_) throw TableError(kClosed);
-  if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
-  if (!impl_->replacement) throw TableError(kNoReplacement);
+  Impl& t = *impl_;
+  if (!t.exclusive) throw TableError(kExclusiveNeeded);
+  if (!t.replacement) throw TableError(kNoReplacement);
+  if (t.editing) {
+    StoreMemos(record);
+    t.editing = false;
+  }
   WriteRecord(record);
 }
 
@@ -678,14 +688,7 @@ void Table::WriteRecord(char* record) {
 void Table::CheckRecord() const {
   if (!impl_) throw TableError(kClosed);
   if (!impl_->editing) throw TableError(kNotEditing);
-  if (impl_->out_of_bounds_count > 0) throw TableError("Translate error. Value out of bounds");
-}
-
-const char* Table::OutOfBoundsField() const {
-  if (!impl_ || impl_->out_of_bounds_count == 0) return nullptr;
-  for (size_t i = 0; i < impl_->out_of_bounds.size(); ++i)
-    if (impl_->out_of_bounds[i]) return impl_->schema.fields[i].name.c_str();
-  return nullptr;
+  if (impl_->out_of_bounds_count > 0) throw TableError(kOutOfBoundsMessage);
 }
 
 }  // namespace importador

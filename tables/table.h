@@ -51,36 +51,21 @@ struct SwapPair;
 class Field {
  public:
   // Converts `text` (bytes in the ANSI code page) to the field's kind and stores it in the
-  // record being built. Throws TableError with the kind's message when refused.
-  void AsString(std::string_view text) {
-    // Character fields are most of what an import sets: copied here, without a call.
-    if (kind_ == FieldKind::kCharacter && *editing_) {
-      PutPadded(text, length_, dest_);
-      return;
-    }
-    SetText(text);
-  }
+  // record being built (a memo field's text goes to the memo file at Post). Throws
+  // TableError with the kind's message when refused.
+  void AsString(std::string_view text) { SetText(text); }
   const FieldDef& def() const { return *def_; }
 
  private:
   friend class Table;
-  Field(Table* table, const FieldDef* def, int index, char* dest, const bool* editing)
-      : table_(table),
-        def_(def),
-        index_(index),
-        dest_(dest),
-        editing_(editing),
-        kind_(KindOf(*def)),
-        length_(def->length) {}
+  Field(Table* table, const FieldDef* def, int index, char* dest)
+      : table_(table), def_(def), index_(index), dest_(dest) {}
   void SetText(std::string_view text);
 
   Table* table_;
   const FieldDef* def_;
   int index_;
-  char* dest_;           // the field's bytes in the record being built
-  const bool* editing_;  // whether a record is being built
-  FieldKind kind_;
-  uint32_t length_;
+  char* dest_;  // the field's bytes in the record being built
 };
 
 class Table {
@@ -114,17 +99,13 @@ class Table {
   // Adds the record being built at the end of the new contents. REQUIRES: a replacement in
   // progress (StartReplace).
   void Post();
-  // Checks the record being built as Post would, without writing anything: throws what Post
-  // would throw for its values.
-  void CheckRecord() const;
-  // The name of the first field of the record being built whose value does not fit it, or
-  // null when every value fits.
-  const char* OutOfBoundsField() const;
 
   // For an importer that builds records on several threads with StoreFieldText: the stored
   // form of an empty record (what Append starts from), the settings texts are converted
   // with, and Post for a record built that way. PostRecord fills the autoincrement fields
-  // and writes the record; memo fields cannot be set that way (use Append .. Post).
+  // and writes the record. Memo texts go through the table even so: after Append, set with
+  // AsString on the memo fields, PostRecord writes them to the memo file and points the
+  // memo fields of `record` at them (nothing else of the record being built is taken).
   const std::string& EmptyRecord() const;
   const ConversionSettings& conversion() const;
   void PostRecord(char* record);
@@ -159,6 +140,11 @@ class Table {
  private:
   friend class Field;
   struct Impl;
+  // Throws what Post would throw for the values of the record being built.
+  void CheckRecord() const;
+  // Writes the memo texts set since Append to the memo file; `record`'s memo fields point
+  // at them.
+  void StoreMemos(char* record);
   // Drops the new contents of a replacement in progress; the files on disk never changed.
   void RollbackReplace();
   void WriteRecord(char* record);

@@ -131,7 +131,7 @@ TEST_F(CliTest, NumberTooWideIsFoundByVerifyAndRefusedByImport) {
                                    Path("export/funcionarios.txt"),
                                    "--separador-decimal",
                                    ","};
-  std::string where = Path("export/funcionarios.txt") + ", linha 2, campo SAL_CONT: ";
+  std::string where = Path("export/funcionarios.txt") + ", linha 2, campo sal_cont: ";
 
   std::vector<std::string> verify = args;
   verify.insert(verify.begin(), "--verificar");

@@ -18,6 +18,7 @@
 #include "platform/file.h"
 #include "tables/table.h"
 #include "tests/support/table_expect.h"
+#include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
@@ -28,48 +29,11 @@ namespace importador {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::MakeTable;
 using testing::ScratchDir;
 using testing::Snapshot;
 using testing::U16;
 using testing::U32;
-
-struct FieldSpec {
-  const char* name;
-  char type;
-  uint8_t length;
-};
-
-// An empty table as other programs write one: `version` byte, header flags byte 28, the
-// fields in order. Visual FoxPro tables get their field offsets and the 263-byte back-link
-// area.
-std::string MakeTable(uint8_t version, uint8_t flags, const std::vector<FieldSpec>& fields) {
-  const bool vfp = version == 0x30 || version == 0x31 || version == 0x32;
-  uint16_t record = 1;
-  for (const FieldSpec& f : fields) record = static_cast<uint16_t>(record + f.length);
-  const uint16_t header = static_cast<uint16_t>(32 + 32 * fields.size() + 1 + (vfp ? 263 : 0));
-  std::string h(32, '\0');
-  h[0] = static_cast<char>(version);
-  h[1] = 124;
-  h[2] = 1;
-  h[3] = 1;
-  h.replace(8, 2, U16(header));
-  h.replace(10, 2, U16(record));
-  h[28] = static_cast<char>(flags);
-  h[29] = 3;
-  uint32_t offset = 1;
-  for (const FieldSpec& f : fields) {
-    std::string d(32, '\0');
-    d.replace(0, std::string(f.name).size(), f.name);
-    d[11] = f.type;
-    if (vfp) d.replace(12, 4, U32(offset));
-    d[16] = static_cast<char>(f.length);
-    h += d;
-    offset += f.length;
-  }
-  h += '\r';
-  h.resize(header, '\0');
-  return h + '\x1a';
-}
 
 void Patch(const fs::path& file, size_t at, const std::string& bytes) {
   std::string all = testing::ReadFile(file);

@@ -31,6 +31,9 @@ enum class StoreResult {
   kOutOfBounds,  // the value is valid but does not fit the field; Post refuses the record
 };
 
+// The words with which writing a record refuses a value stored as kOutOfBounds.
+inline constexpr char kOutOfBoundsMessage[] = "Translate error. Value out of bounds";
+
 // Writes the stored form of `text` for field `f` into dest[0, f.length).
 // Not for memo fields (their text goes to the memo file) nor unsupported kinds.
 // Throws TableError with the field kind's message when the text is refused.
