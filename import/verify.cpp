@@ -70,8 +70,8 @@ class LookChecker {
     }
     if (length != expected_) {
       for (const Stage& other : Stages()) {
-        if (&other == &stage_ || LineLength(*other.layout) != length) continue;
-        FileWarning& w = other_[&other];
+        if (other.index == stage_.index || LineLength(*other.layout) != length) continue;
+        FileWarning& w = other_[other.index];
         if (w.lines++ == 0) w.line = number;
       }
     }
@@ -83,7 +83,7 @@ class LookChecker {
     if (utf8_.lines > 0) warn(Make(FileWarning::Kind::kUtf8, utf8_));
     for (const auto& [other, w] : other_) {
       FileWarning o = Make(FileWarning::Kind::kOtherLayout, w);
-      o.other = other;
+      o.other = &Stages()[other];
       warn(o);
     }
     if (last_.number > 0 && !last_.ended && last_.length < expected_) {
@@ -113,7 +113,7 @@ class LookChecker {
   const std::string path_;
   const uint64_t expected_;
   FileWarning utf8_{};
-  std::map<const Stage*, FileWarning> other_;
+  std::map<int, FileWarning> other_;  // by the other stage's index
   Last last_;
 };
 
