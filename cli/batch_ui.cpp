@@ -50,7 +50,7 @@ void ProgressLine::Clear() {
 }
 
 bool BatchUi::ChooseExportFile(const Stage& stage, std::string* path) {
-  size_t index = static_cast<size_t>(&stage - Stages().data());
+  const size_t index = stage.index;
   if (export_files_[index].empty()) {
     std::printf("%s: nenhum arquivo informado; tabela não alterada\n", stage.table_file);
     std::fflush(stdout);  // each stage's line is out before the next stage starts

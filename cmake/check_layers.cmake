@@ -1,19 +1,48 @@
 # cmake -DROOT=<source tree> -DLAYERS="dir=allowed dirs;..." -P check_layers.cmake
-# Fails when a source file includes a header of a folder its folder may not use.
+# Fails when a source file of the program includes a header of a folder its folder may not
+# use, and when a folder of the program with sources has no place in LAYERS.
+set(product_roots kit platform tables import cli app)
+set(listed "")
+foreach(entry ${LAYERS})
+  string(REPLACE "=" ";" parts "${entry}")
+  list(GET parts 0 dir)
+  list(APPEND listed ${dir})
+endforeach()
+
 set(bad "")
+# Every folder of the program that holds sources must be placed among the layers.
+foreach(root ${product_roots})
+  file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${root}/*.cpp ${ROOT}/${root}/*.h
+       ${ROOT}/${root}/*.hpp ${ROOT}/${root}/*.inc)
+  foreach(source ${sources})
+    get_filename_component(folder "${source}" DIRECTORY)
+    list(FIND listed "${folder}" at)
+    if(at EQUAL -1)
+      string(APPEND bad "  ${source}: its folder ${folder}/ is not placed among the layers\n")
+    endif()
+  endforeach()
+endforeach()
+
 foreach(entry ${LAYERS})
   string(REPLACE "=" ";" parts "${entry}")
   list(GET parts 0 dir)
   list(GET parts 1 allowed)
   separate_arguments(allowed)
-  file(GLOB files ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.h)
+  file(GLOB files ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.hpp ${ROOT}/${dir}/*.inc)
   foreach(f ${files})
-    file(STRINGS ${f} includes REGEX "^#include \"[^\"]+\"")
+    # Either spelling of an include, indented or not.
+    file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line ${includes})
-      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header
+                           "${line}")
       get_filename_component(folder "${header}" DIRECTORY)
       if(folder STREQUAL "")
-        continue()  # a header beside the file (resources, generated)
+        continue()  # a system header, or one beside the file (resources, generated)
+      endif()
+      string(REGEX MATCH "^[^/]+" top "${folder}")
+      list(FIND product_roots "${top}" ours)
+      if(ours EQUAL -1 AND NOT top STREQUAL "tests")
+        continue()  # a system header in a folder of its own (sys/stat.h, gtest/gtest.h)
       endif()
       list(FIND allowed "${folder}" at)
       if(at EQUAL -1)

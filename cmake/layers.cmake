@@ -17,6 +17,40 @@ set(IMPORTADOR_LAYERS
   "cli=kit platform tables/dbf tables/expr tables/cdx tables import cli"
   "app=kit platform tables/dbf tables/expr tables/cdx tables import kit/win app")
 
+# The folders a library may include from are those of the libraries it links, all the way
+# down: the two lists must agree.
+function(importador_folders_below lib out)
+  get_target_property(dir ${lib} IMPORTADOR_DIR)
+  set(folders ${dir})
+  get_target_property(deps ${lib} IMPORTADOR_DEPS)
+  foreach(dep ${deps})
+    if(TARGET ${dep})
+      importador_folders_below(${dep} below)
+      list(APPEND folders ${below})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+foreach(lib ${IMPORTADOR_LIBRARIES})
+  get_target_property(dir ${lib} IMPORTADOR_DIR)
+  importador_folders_below(${lib} linked)
+  set(allowed "")
+  foreach(entry ${IMPORTADOR_LAYERS})
+    string(REPLACE "=" ";" parts "${entry}")
+    list(GET parts 0 d)
+    if(d STREQUAL dir)
+      list(GET parts 1 allowed)
+      separate_arguments(allowed)
+    endif()
+  endforeach()
+  list(SORT linked)
+  list(SORT allowed)
+  if(NOT linked STREQUAL allowed)
+    message(FATAL_ERROR "${lib}: links the folders '${linked}' but may include from '${allowed}'")
+  endif()
+endforeach()
+
 add_custom_target(layers ALL
   COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} "-DLAYERS=${IMPORTADOR_LAYERS}"
           -P ${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake

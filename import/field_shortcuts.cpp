@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kit/calendar.h"
 #include "kit/eFuncoes.h"
 
 namespace importador {
@@ -20,12 +21,6 @@ int Number(const char* p, size_t n) {
   return v;
 }
 
-int DaysIn(int year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 // ddmmyyyy with a four-digit year from 1000 on, into a date field: stored as yyyymmdd.
 // Earlier years (written with leading zeros) move to the current era: left to the general way.
 bool StoreDate(std::string_view raw, const FieldDef& def, char* dest) {
@@ -33,7 +28,7 @@ bool StoreDate(std::string_view raw, const FieldDef& def, char* dest) {
     return false;
   const int day = Number(raw.data(), 2), month = Number(raw.data() + 2, 2);
   const int year = Number(raw.data() + 4, 4);
-  if (month < 1 || month > 12 || day < 1 || day > DaysIn(year, month)) return false;
+  if (!IsValidDate(year, month, day)) return false;
   std::memcpy(dest, raw.data() + 4, 4);
   std::memcpy(dest + 4, raw.data() + 2, 2);
   std::memcpy(dest + 6, raw.data(), 2);

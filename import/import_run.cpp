@@ -158,7 +158,7 @@ void RunImport(const ImportSettings& settings, ImportUi* ui) {
   for (const Stage& stage : Stages()) {
     std::string path;
     if (!ui->ChooseExportFile(stage, &path)) continue;
-    if (&stage == &Stages().front()) {
+    if (stage.index == 0) {
       ui->ShowWait(kWaitText);
       waiting = true;
     }

@@ -9,6 +9,7 @@
 #include "import/line_failure.h"
 #include "kit/ascii.h"
 #include "kit/error.h"
+#include "kit/utf8.h"
 #include "platform/file.h"
 #include "tables/dbf/header.h"
 
@@ -24,20 +25,13 @@ constexpr uint64_t kProgressEveryLines = 4096;
 bool LooksUtf8(std::string_view text) {
   bool any = false;
   for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       i++;
       continue;
     }
-    size_t n = c >= 0xC2 && c <= 0xDF   ? 2
-               : c >= 0xE0 && c <= 0xEF ? 3
-               : c >= 0xF0 && c <= 0xF4 ? 4
-                                        : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (size_t k = 1; k < n; k++)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    char32_t cp;
+    if (!DecodeUtf8(text, &i, &cp)) return false;
     any = true;
-    i += n;
   }
   return any;
 }
@@ -70,8 +64,8 @@ class LookChecker {
     }
     if (length != expected_) {
       for (const Stage& other : Stages()) {
-        if (&other == &stage_ || LineLength(*other.layout) != length) continue;
-        FileWarning& w = other_[&other];
+        if (other.index == stage_.index || LineLength(*other.layout) != length) continue;
+        FileWarning& w = other_[other.index];
         if (w.lines++ == 0) w.line = number;
       }
     }
@@ -83,7 +77,7 @@ class LookChecker {
     if (utf8_.lines > 0) warn(Make(FileWarning::Kind::kUtf8, utf8_));
     for (const auto& [other, w] : other_) {
       FileWarning o = Make(FileWarning::Kind::kOtherLayout, w);
-      o.other = other;
+      o.other = &Stages()[other];
       warn(o);
     }
     if (last_.number > 0 && !last_.ended && last_.length < expected_) {
@@ -113,7 +107,7 @@ class LookChecker {
   const std::string path_;
   const uint64_t expected_;
   FileWarning utf8_{};
-  std::map<const Stage*, FileWarning> other_;
+  std::map<int, FileWarning> other_;  // by the other stage's index
   Last last_;
 };
 

@@ -16,6 +16,31 @@ bool IsValidDate(int year, int month, int day) {
   return day <= DaysInMonth(year, month);
 }
 
+namespace {
+
+void WriteDigits(int value, int count, char* out) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+}  // namespace
+
+void WriteYyyymmdd(int year, int month, int day, char* out) {
+  WriteDigits(year, 4, out);
+  WriteDigits(month, 2, out + 4);
+  WriteDigits(day, 2, out + 6);
+}
+
+void WriteDdMmYyyy(int year, int month, int day, char* out) {
+  WriteDigits(day, 2, out);
+  out[2] = '/';
+  WriteDigits(month, 2, out + 3);
+  out[5] = '/';
+  WriteDigits(year, 4, out + 6);
+}
+
 long JulianDay(int year, int month, int day) {
   long long a = (14 - month) / 12;
   long long y = static_cast<long long>(year) + 4800 - a;

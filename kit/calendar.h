@@ -17,6 +17,11 @@ int DaysInMonth(int year, int month);
 // Whether the three name a day of years 1 to 9999.
 bool IsValidDate(int year, int month, int day);
 
+// The 8 digits yyyymmdd of a date: the stored form of a D field, and DTOS().
+void WriteYyyymmdd(int year, int month, int day, char* out);
+// The 10 characters dd/mm/yyyy: DTOC() under the British format.
+void WriteDdMmYyyy(int year, int month, int day, char* out);
+
 // Julian day number of a Gregorian date (2000-01-01 = 2451545); and back.
 long JulianDay(int year, int month, int day);
 void FromJulianDay(long jdn, int* year, int* month, int* day);

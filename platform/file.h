@@ -61,6 +61,17 @@ class File {
   virtual bool NamedBy(const std::string& path) = 0;
 };
 
+// Where the systems differ in what they allow of open files:
+// - whether a file can be renamed over while another handle holds it open (POSIX; Windows
+//   renames nothing over an open file);
+// - whether a file held for exclusive use can still be opened and read by the program that
+//   holds it (POSIX locks are advisory; Windows sharing modes bar every other handle);
+// - whether removing one name of a file that is held open frees that name at once (POSIX;
+//   on Windows the name lingers until the file is closed).
+bool CanRenameOverOpenFile();
+bool CanReadHeldFile();
+bool RemovingFreesNameAtOnce();
+
 // The system's own text for an error number (errno or GetLastError()), without a closing
 // full stop or line end.
 std::string SystemMessage(int system_error);

@@ -136,8 +136,7 @@ class PosixFile : public File {
 bool Lock(int fd, File::Mode mode) {
   // An export file is read as it stands: nothing on POSIX keeps its writers out, and the
   // reader finds a change by its size, time and name instead.
-  if (mode == File::Mode::kReadWrite || mode == File::Mode::kPeek ||
-      mode == File::Mode::kReadToEnd)
+  if (mode == File::Mode::kReadWrite || mode == File::Mode::kPeek || mode == File::Mode::kReadToEnd)
     return true;
   bool exclusive = mode != File::Mode::kReadShared;
   if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) return false;
@@ -242,6 +241,16 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
     *status = FileStatus();
     return std::make_unique<PosixFile>(fd, native);
   }
+}
+
+bool CanRenameOverOpenFile() {
+  return true;
+}
+bool CanReadHeldFile() {
+  return true;
+}
+bool RemovingFreesNameAtOnce() {
+  return true;
 }
 
 std::string SystemMessage(int system_error) {

@@ -64,7 +64,8 @@ DWORD Piece(size_t n) {
 }
 
 [[noreturn]] void ThrowIo(const std::string& what, const std::string& path, DWORD err) {
-  throw IoError(what + " " + path + ": " + SystemMessage(static_cast<int>(err)), static_cast<int>(err));
+  throw IoError(what + " " + path + ": " + SystemMessage(static_cast<int>(err)),
+                static_cast<int>(err));
 }
 
 class WindowsFile : public File {
@@ -136,9 +137,9 @@ class WindowsFile : public File {
   // Opened without delete sharing, the file keeps its name while open and this is always
   // true; the other modes compare the volume and file index of both.
   bool NamedBy(const std::string& path) override {
-    HANDLE named = CreateFileW(Wide(path).c_str(), 0,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE named =
+        CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION a, b;
     bool same = GetFileInformationByHandle(h_, &a) && GetFileInformationByHandle(named, &b) &&
@@ -217,6 +218,16 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
   for (char& c : native)
     if (c == '/') c = '\\';
   return std::make_unique<WindowsFile>(h, native);
+}
+
+bool CanRenameOverOpenFile() {
+  return false;
+}
+bool CanReadHeldFile() {
+  return false;
+}
+bool RemovingFreesNameAtOnce() {
+  return false;
 }
 
 std::string SystemMessage(int system_error) {

@@ -312,23 +312,23 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
   }
   if (f.as_recorded) {
     // The new files are taken before they are put in place, as an import holds them: nobody
-    // else can open the table halfway through, nor finish this swap at the same time. (On
-    // Windows a held file cannot be read for its fingerprint; there the table's own file was
-    // given up for the recovery in any case.)
+    // else can open the table halfway through, nor finish this swap at the same time. (Where
+    // a held file cannot be read for its fingerprint, the table's own file was given up for
+    // the recovery in any case.)
     std::vector<std::unique_ptr<File>> held;
-#ifndef _WIN32
-    for (const SwapPair& p : f.pairs) {
-      if (!FileExists(p.staged)) continue;
-      FileStatus st;
-      auto file = File::Open(p.staged, File::Mode::kExclusiveRenamable, &st);
-      if (!file)
+    if (CanReadHeldFile()) {
+      for (const SwapPair& p : f.pairs) {
+        if (!FileExists(p.staged)) continue;
+        FileStatus st;
+        auto file = File::Open(p.staged, File::Mode::kExclusiveRenamable, &st);
+        if (!file)
+          throw TableError("Unable to open table: " + table + " (in use by another program)");
+        held.push_back(std::move(file));
+      }
+      f = Examine(journal);  // as it is now that nobody else can change it
+      if (!f.as_recorded)
         throw TableError("Unable to open table: " + table + " (in use by another program)");
-      held.push_back(std::move(file));
     }
-    f = Examine(journal);  // as it is now that nobody else can change it
-    if (!f.as_recorded)
-      throw TableError("Unable to open table: " + table + " (in use by another program)");
-#endif
     for (const SwapPair& p : f.pairs) {
       if (FileExists(p.staged)) PutInPlace(p);
       SettleAside(p);

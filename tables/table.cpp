@@ -290,9 +290,7 @@ void Table::Open(const TableSettings& settings) {
   std::string journal = JournalOf(path);
   if (FileExists(journal)) {
     if (exclusive) {
-#ifdef _WIN32
-      impl->dbf.reset();  // Windows renames nothing over an open file
-#endif
+      if (!CanRenameOverOpenFile()) impl->dbf.reset();
       swap_note_ = RecoverSwap(journal, full).note;
       // Elsewhere the file stayed locked meanwhile. Whichever file is in place now is taken
       // (the old handle's lock would refuse our own new one).
@@ -474,9 +472,7 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
   const std::string full = AbsolutePath(old->path);
   try {
     CommitSwap(journal, pairs, [&] {
-#ifdef _WIN32
-      old.reset();  // Windows renames nothing over an open file
-#endif
+      if (!CanRenameOverOpenFile()) old.reset();
     });
   } catch (const SwapError& e) {
     if (!e.table_changed())
@@ -514,13 +510,9 @@ UndoStatus Table::UndoLastImport(bool force) {
 
   // Each kept file goes back through a staged name: a second name of the same file where the
   // system has links (nothing is copied, and removing it as a leftover loses nothing), else a
-  // copy. Not on Windows: there a name of a file that is held open lingers until the file is
-  // closed, and the kept name is needed again by the swap while the staged one is held.
-#ifdef _WIN32
-  constexpr bool kStageByLink = false;
-#else
-  constexpr bool kStageByLink = true;
-#endif
+  // copy. Not where a removed name of a file that is held open lingers until the file is
+  // closed (Windows): the kept name is needed again by the swap while the staged one is held.
+  const bool stage_by_link = RemovingFreesNameAtOnce();
   std::vector<SwapPair> pairs;
   std::vector<std::unique_ptr<File>> staged;  // held until they are in place
   try {
@@ -532,7 +524,7 @@ UndoStatus Table::UndoLastImport(bool force) {
       FileStatus st;
       StagedFiles::Create(path, [&] {
         RemoveFile(path);
-        if (kStageByLink && LinkFile(kept, path)) {
+        if (stage_by_link && LinkFile(kept, path)) {
           f = File::Open(path, File::Mode::kExclusiveRenamable, &st);
           return;
         }

@@ -1,14 +1,20 @@
 // The table object, the table-database object and the engine settings: what the import
 // needs of an xBase table engine.
 //
-// Typical use for a stage of the import (all or nothing):
+// Use for a stage of the import (all or nothing):
 //   table.Open({.Exclusive = true, .decimal_separator = ','});
 //   table.StartReplace();          // new, empty contents built beside the table
-//   for each line: table.Append(); table.FieldByName("x").AsString(text); ...; table.Post();
+//   for each line: build the record from EmptyRecord() (import/line_converter.h stores each
+//     field's text with StoreFieldText), then PostRecord(record); a line with memo texts first
+//     has them set by Append(); FieldByName("x").AsString(text)
 //   table.CommitReplace();         // swaps the new contents in: .dbf, .fpt and .cdx together
 //   table.Close();
 // A stage that fails calls Close() (or just destroys the object): the table keeps its old
 // contents byte for byte.
+//
+// Append .. FieldByName(..).AsString .. Post is the engine's general way of adding a record,
+// converting every field through the same StoreFieldText; only memo texts take it in the
+// import, and the engine's own tests use it whole.
 #ifndef IMPORTADOR_TABLES_TABLE_H_
 #define IMPORTADOR_TABLES_TABLE_H_
 

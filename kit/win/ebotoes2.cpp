@@ -1,5 +1,7 @@
 #include "kit/win/ebotoes2.h"
 
+#include "kit/utf8.h"
+
 namespace importador {
 
 namespace {
@@ -59,18 +61,9 @@ const KindRow kRows[kKindCount] = {
 // Decodes the UTF-8 character at `*i` and moves past it; a byte that starts no whole
 // character counts as itself.
 char32_t NextCodePoint(const std::string& s, size_t* i) {
-  unsigned char c = static_cast<unsigned char>(s[*i]);
-  size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-  if (extra == 0 || *i + extra >= s.size()) {
-    ++*i;
-    return c;
-  }
-  char32_t cp = c & (0x3F >> extra);
-  for (size_t k = 1; k <= extra; k++) {
-    cp = (cp << 6) | (static_cast<unsigned char>(s[*i + k]) & 0x3F);
-  }
-  *i += extra + 1;
-  return cp;
+  char32_t cp;
+  if (DecodeUtf8(s, i, &cp)) return cp;
+  return static_cast<unsigned char>(s[(*i)++]);
 }
 
 }  // namespace

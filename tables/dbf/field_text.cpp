@@ -6,10 +6,12 @@
 #include <string>
 
 #include "kit/ascii.h"
+#include "kit/calendar.h"
+#include "kit/coding.h"
+#include "kit/decimal.h"
 #include "kit/error.h"
 #include "platform/codepage.h"
 #include "tables/dbf/field_text_date.h"
-#include "kit/decimal.h"
 
 namespace importador {
 
@@ -65,8 +67,7 @@ StoreResult StoreSmallInt(const FieldDef& f, std::string_view text, char* dest) 
 void StoreInteger(const FieldDef& f, std::string_view text, char* dest) {
   int32_t value;
   if (!ParseWholeNumber(text, &value)) RefuseValue("integer", text, f);
-  const auto bits = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) dest[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  PutU32(dest, static_cast<uint32_t>(value));
 }
 
 void StoreDate(const FieldDef& f, std::string_view text, const ConversionSettings& s, char* dest) {
@@ -76,13 +77,7 @@ void StoreDate(const FieldDef& f, std::string_view text, const ConversionSetting
   // the current era, as 2000 plus the year.
   const int year = d.year < 100 ? 2000 + d.year : d.year;
   char stored[8];
-  const int parts[3][2] = {{year, 4}, {d.month, 2}, {d.day, 2}};
-  char* p = stored;
-  for (const auto& [value, width] : parts) {
-    int v = value;
-    for (int i = width - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
-    p += width;
-  }
+  WriteYyyymmdd(year, d.month, d.day, stored);
   PutPadded(std::string_view(stored, sizeof(stored)), f.length, dest);
 }
 

@@ -117,7 +117,7 @@ void MemoFile::WriteHeader() {
   if (fpt_) {
     PutU32BE(p, next_free_);
   } else {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(next_free_ >> (8 * i));
+    PutU32(p, next_free_);
   }
   file_->WriteAt(0, p, 4);
 }

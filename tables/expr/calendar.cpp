@@ -39,29 +39,4 @@ long ParseBritishDate(std::string_view text) {
   return IsValidDate(year, month, day) ? JulianDay(year, month, day) : 0;
 }
 
-namespace {
-
-void WriteDigits(int value, int count, char* out) {
-  for (int i = count - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
-}  // namespace
-
-void WriteDtos(int year, int month, int day, char* out) {
-  WriteDigits(year, 4, out);
-  WriteDigits(month, 2, out + 4);
-  WriteDigits(day, 2, out + 6);
-}
-
-void WriteDtoc(int year, int month, int day, char* out) {
-  WriteDigits(day, 2, out);
-  out[2] = '/';
-  WriteDigits(month, 2, out + 3);
-  out[5] = '/';
-  WriteDigits(year, 4, out + 6);
-}
-
 }  // namespace importador

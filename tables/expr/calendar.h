@@ -18,9 +18,7 @@ long ParseStoredDate(const char* yyyymmdd);
 // included), any non-digit separating them. Blank or invalid text is the empty date.
 long ParseBritishDate(std::string_view text);
 
-// DTOS: 8 digits. DTOC: dd/mm/yyyy.
-void WriteDtos(int year, int month, int day, char* out);
-void WriteDtoc(int year, int month, int day, char* out);
+// DTOS and DTOC write through kit/calendar.h (WriteYyyymmdd, WriteDdMmYyyy).
 
 }  // namespace importador
 

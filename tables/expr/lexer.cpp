@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kit/ascii.h"
+#include "kit/text.h"
 #include "tables/expr/calendar.h"
 #include "tables/expr/expr.h"
 #include "tables/expr/number.h"
@@ -171,9 +172,7 @@ class Lexer {
       throw ExprError("syntax: unterminated date " + std::string(text_.substr(pos_)));
     }
     Token t = Make(Tok::kDate, end + 1 - pos_);
-    std::string_view inside = t.text.substr(1, t.text.size() - 2);
-    while (!inside.empty() && inside.front() == ' ') inside.remove_prefix(1);
-    while (!inside.empty() && inside.back() == ' ') inside.remove_suffix(1);
+    const std::string_view inside = TrimBlanks(t.text.substr(1, t.text.size() - 2));
     if (inside.empty()) return t;
     int parts[3] = {0, 0, 0};
     size_t i = 1;

@@ -159,9 +159,9 @@ class DateText : public Node {
     if (!date_->Ymd(rec, &year, &month, &day)) {
       std::memcpy(out, dtos_ ? "        " : "  /  /    ", width());
     } else if (dtos_) {
-      WriteDtos(year, month, day, out);
+      WriteYyyymmdd(year, month, day, out);
     } else {
-      WriteDtoc(year, month, day, out);
+      WriteDdMmYyyy(year, month, day, out);
     }
     return width();
   }
