@@ -34,8 +34,11 @@ int UndoTable(const std::string& dbf_path, bool force) {
     for (char& c : message)
       if (c == '\r') c = '\n';
     std::fprintf(stderr, "importador-cli: %s\n", message.c_str());
-    if (!force && message.find("was changed after its import") != std::string::npos)
-      std::fprintf(stderr, "Use --forcar para desfazer mesmo assim.\n");
+    if (!force) {
+      table.Close();  // closed, the table can be looked at again
+      if (InspectUndo(dbf_path).only_changed_since)
+        std::fprintf(stderr, "Use --forcar para desfazer mesmo assim.\n");
+    }
     return 1;
   }
 }

@@ -29,6 +29,7 @@
 #include "tables/cdx/cdx.h"
 #include "tables/generation.h"
 #include "tables/table_reader.h"
+#include "tests/support/fixed_clock.h"
 
 namespace {
 

@@ -24,7 +24,6 @@ class ExportLine {
   std::string_view Date(int p, std::string* out) const;
   std::string Date(int p) const;
 
-  std::string_view text() const { return text_; }
 
  private:
   std::string_view text_;

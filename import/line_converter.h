@@ -60,7 +60,6 @@ class LineConverter {
 
   // Nothing below changes the converter: threads share it, each with its own scratch text.
 
-  const Layout& layout() const { return layout_; }
   const char* field_name(size_t i) const { return layout_.fields[i].field; }
   // The table's field that layout field i sets; null where the lookup failed.
   Field* table_field(size_t i) const { return bound_[i].field; }

@@ -31,11 +31,6 @@ inline std::string AsciiUppered(std::string_view text) {
   for (char& c : s) c = AsciiUpper(c);
   return s;
 }
-inline std::string AsciiLowered(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) c = AsciiLower(c);
-  return s;
-}
 
 }  // namespace importador
 

@@ -1,19 +1,25 @@
 // How failures travel, layer by layer. Every failure the operator may see carries the exact
 // message text (UTF-8) as what().
 //
-// - platform/ (files, paths): File::Open and the queries that may fail for ordinary reasons
-//   (a file missing, in use, refused) return a status (FileStatus, bool); a failure of the
-//   system in the middle of work (a read, a write, a sync, a rename) throws IoError.
-// - tables/ (dbf, expr, cdx, the table): throws TableError with the engine's message for
-//   whatever it refuses (a table it cannot open, a text a field refuses, an expression it
-//   cannot evaluate); IoError passes through unchanged. Queries that only describe (InspectUndo,
+// - platform/ (files, paths, clock): File::Open and the queries that may fail for ordinary
+//   reasons (a file missing, in use, refused) return a status (FileStatus, bool); a failure of
+//   the system in the middle of work (a read, a write, a sync, a rename) throws IoError, which
+//   carries the system's error number.
+// - tables/ (dbf, cdx, the table): throws TableError with the engine's message for whatever it
+//   refuses (a table it cannot open, a text a field refuses); IoError passes through unchanged.
+//   The expression engine (tables/expr) throws its own ExprError, which the index turns into
+//   the TableError of the table it belongs to. Queries that only describe (InspectUndo,
 //   InspectSwap) return a status struct instead.
-// - import/: turns every failure of a stage into an ImportError (import/import_error.h), which
-//   adds the export file, line and field it happened at; LineFailure and FileFailureOf are the
-//   only places that do so.
-// - cli/ and app/ catch ImportError (and, last, std::exception) and show its text: they never
-//   build a failure's message themselves.
-// Out of memory is std::bad_alloc everywhere, told as such by the programs.
+// - import/: every failure of a stage reaches the program as an ImportError
+//   (import/import_error.h), which adds the export file, line and field it happened at. A
+//   failure of the engine is turned into one only by LineFailure and FileFailureOf; the
+//   import's own refusals of an export file (the export reader, a work file chosen as export
+//   file) are ImportErrors from the start.
+// - cli/ and app/ catch ImportError for a run and TableError for an undo (and, last,
+//   std::exception) and show its text; they add hints of their own, never other messages.
+// A broken precondition of a caller is std::logic_error (or std::invalid_argument): a fault
+// of the program, not of its input. Out of memory is std::bad_alloc everywhere, told as such
+// by the programs.
 #ifndef IMPORTADOR_KIT_ERROR_H_
 #define IMPORTADOR_KIT_ERROR_H_
 

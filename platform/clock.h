@@ -26,16 +26,6 @@ const Clock& SystemClock();
 // The local time (user's time zone) of `t`. One implementation per platform.
 std::tm LocalTimeOf(std::time_t t);
 
-// A clock that always tells the same time.
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(LocalTime at) : at_(at) {}
-  LocalTime Now() const override { return at_; }
-
- private:
-  LocalTime at_;
-};
-
 }  // namespace importador
 
 #endif  // IMPORTADOR_PLATFORM_CLOCK_H_

@@ -15,7 +15,6 @@ struct FileStatus {
   enum Code { kOk, kNotFound, kAccessDenied, kInUse, kNoSpace, kNotRegular, kOther };
   Code code = kOk;
   int system_error = 0;  // errno or GetLastError()
-  bool ok() const { return code == kOk; }
 };
 
 class File {

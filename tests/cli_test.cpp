@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/data_dir.h"
+#include "kit/coding.h"
 #include "tables/table_reader.h"
 #include "tests/support/test_files.h"
 
@@ -81,6 +82,31 @@ TEST_F(CliTest, ImportsEveryGivenFile) {
   EXPECT_TRUE(r.out.ends_with("Importação Realizada com Sucesso!\n")) << r.out;
   EXPECT_EQ(TableReader(Path("export/funciona.dbf")).record_count(), 10u);
   EXPECT_EQ(TableReader(Path("FOLHA/FIRMA1/secao.dbf")).record_count(), 0u);
+}
+
+// An import undone by the batch tool: refused, with the hint to force it, while the table
+// holds a change made after the import; forced, the table is back as before the import.
+TEST_F(CliTest, UndoRefusesAChangedTableUntilForced) {
+  const std::string dbf = Path("export/funciona.dbf");
+  const std::string before = testing::ReadFile(dbf);
+  Result loaded =
+      Run({"--funcionarios", Path("export/funcionarios.txt"), "--separador-decimal", ","});
+  ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
+
+  std::string changed = testing::ReadFile(dbf);
+  const size_t first_byte = GetU16(changed.data() + 8) + 1;  // of the first record's fields
+  changed[first_byte] = changed[first_byte] == 'Z' ? 'Y' : 'Z';
+  testing::WriteFile(dbf, changed);
+
+  Result refused = Run({"--desfazer", dbf});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_TRUE(Contains(refused.err, "Use --forcar para desfazer mesmo assim.")) << refused.err;
+  EXPECT_EQ(testing::ReadFile(dbf), changed);
+
+  Result forced = Run({"--desfazer", dbf, "--forcar"});
+  EXPECT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_TRUE(Contains(forced.out, "desfeita a importação")) << forced.out;
+  EXPECT_EQ(testing::ReadFile(dbf), before);
 }
 
 TEST_F(CliTest, FailureNamesFileLineAndField) {

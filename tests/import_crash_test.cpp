@@ -146,7 +146,9 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
     pid_t pid = StartImport(dir);
     std::this_thread::sleep_for(delay);
     kill(pid, SIGKILL);
-    Wait(pid);
+    // Whether the kill ended the import, rather than finding it already done.
+    const int status = Wait(pid);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 
     // Without a swap journal the files on disk must already be whole: old or new.
     bool journal = fs::exists(dir / "funciona.dbf.troca");
@@ -163,12 +165,14 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
     EXPECT_TRUE(now == before || now == after);
     EXPECT_EQ(Leftovers(dir), std::vector<std::string>());
     old_seen += now == before;
-    new_seen += now == after;
+    new_seen += now == after && killed;
     recovered += journal;
   }
-  std::printf("killed %d times: %d left as before, %d fully loaded, %d swaps finished on open\n",
+  std::printf("killed %d times: %d left as before, %d fully loaded though killed, %d swaps "
+              "finished on open\n",
               trials, old_seen, new_seen, recovered);
-  // Both outcomes over the trials: the kills did land before and after the swap's decision.
+  // Both outcomes over the trials, each from an import the kill did end: the kills landed
+  // before and after the swap's decision, not only after a finished run.
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
 }

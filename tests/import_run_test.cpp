@@ -15,6 +15,7 @@
 #include "tables/cdx/cdx.h"
 #include "tables/table_reader.h"
 #include "tests/support/cdx_check.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 

@@ -18,6 +18,7 @@
 #include "kit/error.h"
 #include "platform/clock.h"
 #include "tables/table_reader.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
 

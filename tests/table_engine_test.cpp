@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
+#include "tests/support/fixed_clock.h"
 #include "tests/support/test_files.h"
 
 namespace importador {

@@ -30,8 +30,6 @@ class MemoFile {
   uint32_t Append(std::string_view text);
   void WriteHeader();
 
-  uint32_t block_size() const { return block_size_; }
-  uint32_t next_free() const { return next_free_; }
   File& file() { return *file_; }
   std::unique_ptr<File> Release() { return std::move(file_); }
 
