@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -114,8 +115,8 @@ struct Trial {
     before = ReadTable(dir);
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Wait(StartImport(dir)), 0);
-    full = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - start);
+    full = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
     after = ReadTable(dir);
     ASSERT_FALSE(after == before);
   }
@@ -137,14 +138,16 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
   const TableFiles& after = t.after;
 
   std::mt19937 random(20261212);
-  int old_seen = 0, new_seen = 0, recovered = 0;
-  const int trials = KillTrials();
-  for (int trial = 0; trial < trials; ++trial) {
-    SCOPED_TRACE("trial " + std::to_string(trial));
+  int old_seen = 0, new_seen = 0, recovered = 0, runs = 0;
+  // The latest kill that still found the old table, and the earliest that came after the
+  // import had ended, as fractions of a whole run: the swap's decision lies between.
+  double latest_old = 0, earliest_done = 1.2;
+  auto kill_after = [&](double fraction) {
+    SCOPED_TRACE("kill after " + std::to_string(fraction) + " of a run");
+    runs++;
     t.Prepare();
-    auto delay = t.full * std::uniform_real_distribution<double>(0.0, 1.2)(random);
     pid_t pid = StartImport(dir);
-    std::this_thread::sleep_for(delay);
+    std::this_thread::sleep_for(t.full * fraction);
     kill(pid, SIGKILL);
     // Whether the kill ended the import, rather than finding it already done.
     const int status = Wait(pid);
@@ -167,12 +170,25 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
     old_seen += now == before;
     new_seen += now == after && killed;
     recovered += journal;
+    if (now == before) latest_old = std::max(latest_old, fraction);
+    if (!killed) earliest_done = std::min(earliest_done, fraction);
+  };
+  const int trials = KillTrials();
+  for (int trial = 0; trial < trials; ++trial)
+    kill_after(std::uniform_real_distribution<double>(0.0, 1.2)(random));
+  // The stretch between the decision and the end of the process is short: when no kill has
+  // landed in it yet, aim between the latest old table and the earliest finished run.
+  for (int extra = 0; extra < 2 * trials && (new_seen == 0 || old_seen == 0); ++extra) {
+    const double from = old_seen == 0 ? 0.0 : latest_old;
+    const double to = std::max(from, earliest_done);
+    kill_after(std::uniform_real_distribution<double>(from, to)(random));
   }
-  std::printf("killed %d times: %d left as before, %d fully loaded though killed, %d swaps "
-              "finished on open\n",
-              trials, old_seen, new_seen, recovered);
-  // Both outcomes over the trials, each from an import the kill did end: the kills landed
-  // before and after the swap's decision, not only after a finished run.
+  std::printf(
+      "killed %d times: %d left as before, %d fully loaded though killed, %d swaps "
+      "finished on open\n",
+      runs, old_seen, new_seen, recovered);
+  // Both outcomes, each from an import the kill did end: kills landed before and after the
+  // swap's decision, not only after a finished run.
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
 }
