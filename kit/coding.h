@@ -4,7 +4,9 @@
 #ifndef IMPORTADOR_KIT_CODING_H_
 #define IMPORTADOR_KIT_CODING_H_
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace importador {
 
@@ -33,6 +35,13 @@ inline uint64_t GetUintLE(const void* at, int size) {
   for (int i = size - 1; i >= 0; --i) v = (v << 8) | p[i];
   return v;
 }
+// Eight bytes in one load: these run for every key of an index.
+inline uint64_t GetU64BE(const void* at) {
+  uint64_t v;
+  std::memcpy(&v, at, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
 inline void PutU16(void* at, uint16_t v) {
   uint8_t* p = static_cast<uint8_t*>(at);
   p[0] = static_cast<uint8_t>(v);
@@ -41,6 +50,20 @@ inline void PutU16(void* at, uint16_t v) {
 inline void PutU32(void* at, uint32_t v) {
   uint8_t* p = static_cast<uint8_t*>(at);
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+// The low `size` bytes (1 to 8) of `v`, little-endian.
+inline void PutUintLE(void* at, uint64_t v, int size) {
+  uint8_t* p = static_cast<uint8_t*>(at);
+  for (int i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+// All eight bytes of `v` in one store, little-endian or big-endian.
+inline void PutU64LE(void* at, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(at, &v, 8);
+}
+inline void PutU64BE(void* at, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(at, &v, 8);
 }
 inline void PutU16BE(void* at, uint16_t v) {
   uint8_t* p = static_cast<uint8_t*>(at);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "kit/coding.h"
+
 namespace importador {
 namespace cdx {
 
@@ -30,25 +32,22 @@ void EncodeNumber(double value, uint8_t* out8) {
   if (value == 0) value = 0;  // -0 sorts with +0
   uint64_t bits = std::bit_cast<uint64_t>(value);
   bits = (bits & kSignBit) ? ~bits : bits | kSignBit;
-  for (int i = 0; i < 8; i++) out8[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  PutU64BE(out8, bits);
 }
 
 double DecodeNumber(const uint8_t* in8) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8; i++) bits = bits << 8 | in8[i];
+  uint64_t bits = GetU64BE(in8);
   bits = (bits & kSignBit) ? bits & ~kSignBit : ~bits;
   return std::bit_cast<double>(bits);
 }
 
 void EncodeInteger(int32_t value, uint8_t* out4) {
   uint32_t v = static_cast<uint32_t>(value) ^ 0x80000000u;
-  for (int i = 0; i < 4; i++) out4[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  PutU32BE(out4, v);
 }
 
 int32_t DecodeInteger(const uint8_t* in4) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; i++) v = v << 8 | in4[i];
-  return static_cast<int32_t>(v ^ 0x80000000u);
+  return static_cast<int32_t>(GetU32BE(in4) ^ 0x80000000u);
 }
 
 std::string ResolveKeyType(const Expression& key, const std::string& key_text, uint16_t key_length,

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "kit/coding.h"
+
 namespace importador {
 namespace cdx {
 
@@ -69,7 +71,7 @@ bool LeafPacker::Add(const uint8_t* key, uint32_t recno) {
     uint64_t entry = uint64_t{recno} | uint64_t(dup) << widths_.rec_bits |
                      uint64_t(trail) << (widths_.rec_bits + widths_.dup_bits);
     uint8_t* e = page_ + kLeafHeaderSize + static_cast<size_t>(count_) * widths_.entry_bytes;
-    for (int i = 0; i < widths_.entry_bytes; i++) e[i] = static_cast<uint8_t>(entry >> (8 * i));
+    PutUintLE(e, entry, widths_.entry_bytes);
     // Key bytes fill the page from its end; those before hold the entries' share of used_.
     size_t key_bytes_before = used_ - static_cast<size_t>(count_) * widths_.entry_bytes;
     std::memcpy(page_ + kPageSize - key_bytes_before - stored, key + dup, stored);
@@ -125,14 +127,12 @@ bool ShortLeafPacker::Add(uint64_t key, uint32_t recno) {
 
   uint64_t entry = uint64_t{recno} | uint64_t(dup) << widths_.rec_bits |
                    uint64_t(trail) << (widths_.rec_bits + widths_.dup_bits);
-  if constexpr (std::endian::native == std::endian::big) entry = __builtin_bswap64(entry);
-  std::memcpy(entries_ + static_cast<size_t>(count_) * widths_.entry_bytes, &entry, 8);
+  PutU64LE(entries_ + static_cast<size_t>(count_) * widths_.entry_bytes, entry);
   if (stored > 0) {
     // The stored bytes end the word written just below the previous key; the zeros before
     // them land in free space or in the entries' area, which Finish fills.
     uint64_t word = key << (8 * dup) >> (64 - 8 * stored);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    std::memcpy(page_ + key_start_ - 8, &word, 8);
+    PutU64BE(page_ + key_start_ - 8, word);
     key_start_ -= static_cast<size_t>(stored);
   }
   used_ += cost;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "kit/coding.h"
+
 namespace importador {
 namespace cdx {
 
@@ -45,9 +47,7 @@ constexpr size_t kAhead = 16;
 // store keeps eight readable bytes past every key, so this is always one load.
 template <class T>
 void LoadPrefix(const uint8_t* key, size_t rest, T* item) {
-  uint64_t v;
-  std::memcpy(&v, key, 8);
-  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  uint64_t v = GetU64BE(key);
   if (rest < 8) v &= ~uint64_t{0} << (64 - 8 * rest);
   item->hi = static_cast<uint32_t>(v >> 32);
   item->lo = static_cast<uint32_t>(v);
