@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -139,15 +140,12 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
 
   std::mt19937 random(20261212);
   int old_seen = 0, new_seen = 0, recovered = 0, runs = 0;
-  // The latest kill that still found the old table, and the earliest that came after the
-  // import had ended, as fractions of a whole run: the swap's decision lies between.
-  double latest_old = 0, earliest_done = 1.2;
-  auto kill_after = [&](double fraction) {
-    SCOPED_TRACE("kill after " + std::to_string(fraction) + " of a run");
+  // Runs an import, kills it once `wait` returns, and checks what it left.
+  auto kill_when = [&](const std::function<void()>& wait) {
     runs++;
     t.Prepare();
     pid_t pid = StartImport(dir);
-    std::this_thread::sleep_for(t.full * fraction);
+    wait();
     kill(pid, SIGKILL);
     // Whether the kill ended the import, rather than finding it already done.
     const int status = Wait(pid);
@@ -170,18 +168,25 @@ TEST(ImportCrash, KilledAtRandomMomentsLeavesOldOrNewTable) {
     old_seen += now == before;
     new_seen += now == after && killed;
     recovered += journal;
-    if (now == before) latest_old = std::max(latest_old, fraction);
-    if (!killed) earliest_done = std::min(earliest_done, fraction);
   };
   const int trials = KillTrials();
-  for (int trial = 0; trial < trials; ++trial)
-    kill_after(std::uniform_real_distribution<double>(0.0, 1.2)(random));
-  // The stretch between the decision and the end of the process is short: when no kill has
-  // landed in it yet, aim between the latest old table and the earliest finished run.
-  for (int extra = 0; extra < 2 * trials && (new_seen == 0 || old_seen == 0); ++extra) {
-    const double from = old_seen == 0 ? 0.0 : latest_old;
-    const double to = std::max(from, earliest_done);
-    kill_after(std::uniform_real_distribution<double>(from, to)(random));
+  for (int trial = 0; trial < trials; ++trial) {
+    const double fraction = std::uniform_real_distribution<double>(0.0, 1.2)(random);
+    SCOPED_TRACE("kill after " + std::to_string(fraction) + " of a run");
+    kill_when([&] { std::this_thread::sleep_for(t.full * fraction); });
+  }
+  // The stretch between the swap's decision and the end of the process is short, and on a
+  // busy machine runs differ too much in length to hit it by time alone. Until a kill has
+  // landed on each side, aim by what the import does: its swap journal appears at the
+  // decision, so a kill as soon as it is seen lands after it (or, seen too late, finds the
+  // run over and counts for nothing).
+  for (int extra = 0; extra < trials && (new_seen == 0 || old_seen == 0); ++extra) {
+    SCOPED_TRACE("kill at the swap journal, try " + std::to_string(extra));
+    kill_when([&] {
+      const auto give_up = std::chrono::steady_clock::now() + 5 * t.full;
+      while (!fs::exists(dir / "funciona.dbf.troca") && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    });
   }
   std::printf(
       "killed %d times: %d left as before, %d fully loaded though killed, %d swaps "

@@ -108,6 +108,12 @@ LeafWidths LeafWidthsFor(uint16_t key_length, uint32_t max_record);
 std::string ReadLeafWidths(const uint8_t* page, LeafWidths* out);
 void WriteLeafWidths(const LeafWidths& w, uint8_t* page);
 
+// One leaf entry: record number, then duplicate and trailing counts, in `w`'s bit widths.
+inline uint64_t LeafEntry(const LeafWidths& w, uint32_t recno, int dup, int trail) {
+  return uint64_t{recno} | uint64_t(dup) << w.rec_bits |
+         uint64_t(trail) << (w.rec_bits + w.dup_bits);
+}
+
 }  // namespace cdx
 }  // namespace importador
 

@@ -24,6 +24,19 @@ int FirstDifference(uint64_t a, uint64_t b) {
   return bit / 8;
 }
 
+// The header of a leaf page: node header, free bytes, entry widths.
+void WriteLeafHeader(uint16_t attributes, int count, uint32_t left, uint32_t right,
+                     size_t free_bytes, const LeafWidths& widths, uint8_t* page) {
+  NodeHeader h;
+  h.attributes = attributes;
+  h.key_count = static_cast<uint16_t>(count);
+  h.left = left;
+  h.right = right;
+  WriteNodeHeader(h, page);
+  PutU16(page + kNodeHeaderSize, static_cast<uint16_t>(free_bytes));
+  WriteLeafWidths(widths, page);
+}
+
 }  // namespace
 
 // Keys run to dozens of bytes and every key is measured twice (layout, then writing), so both
@@ -68,8 +81,7 @@ bool LeafPacker::Add(const uint8_t* key, uint32_t recno) {
   if (used_ + cost > kLeafSpace) return false;
 
   if (page_ != nullptr) {
-    uint64_t entry = uint64_t{recno} | uint64_t(dup) << widths_.rec_bits |
-                     uint64_t(trail) << (widths_.rec_bits + widths_.dup_bits);
+    const uint64_t entry = LeafEntry(widths_, recno, dup, trail);
     uint8_t* e = page_ + kLeafHeaderSize + static_cast<size_t>(count_) * widths_.entry_bytes;
     PutUintLE(e, entry, widths_.entry_bytes);
     // Key bytes fill the page from its end; those before hold the entries' share of used_.
@@ -84,14 +96,7 @@ bool LeafPacker::Add(const uint8_t* key, uint32_t recno) {
 }
 
 void LeafPacker::Finish(uint16_t attributes, uint32_t left, uint32_t right) {
-  NodeHeader h;
-  h.attributes = attributes;
-  h.key_count = static_cast<uint16_t>(count_);
-  h.left = left;
-  h.right = right;
-  WriteNodeHeader(h, page_);
-  PutU16(page_ + kNodeHeaderSize, static_cast<uint16_t>(free_bytes()));
-  WriteLeafWidths(widths_, page_);
+  WriteLeafHeader(attributes, count_, left, right, free_bytes(), widths_, page_);
 }
 
 ShortLeafPacker::ShortLeafPacker(uint16_t key_length, uint8_t pad, const LeafWidths& widths,
@@ -125,8 +130,7 @@ bool ShortLeafPacker::Add(uint64_t key, uint32_t recno) {
   const size_t cost = static_cast<size_t>(widths_.entry_bytes + stored);
   if (used_ + cost > kLeafSpace) return false;
 
-  uint64_t entry = uint64_t{recno} | uint64_t(dup) << widths_.rec_bits |
-                   uint64_t(trail) << (widths_.rec_bits + widths_.dup_bits);
+  const uint64_t entry = LeafEntry(widths_, recno, dup, trail);
   PutU64LE(entries_ + static_cast<size_t>(count_) * widths_.entry_bytes, entry);
   if (stored > 0) {
     // The stored bytes end the word written just below the previous key; the zeros before
@@ -144,14 +148,7 @@ bool ShortLeafPacker::Add(uint64_t key, uint32_t recno) {
 
 void ShortLeafPacker::Finish(uint16_t attributes, uint32_t left, uint32_t right) {
   std::memcpy(page_ + kLeafHeaderSize, entries_, static_cast<size_t>(count_) * widths_.entry_bytes);
-  NodeHeader h;
-  h.attributes = attributes;
-  h.key_count = static_cast<uint16_t>(count_);
-  h.left = left;
-  h.right = right;
-  WriteNodeHeader(h, page_);
-  PutU16(page_ + kNodeHeaderSize, static_cast<uint16_t>(kLeafSpace - used_));
-  WriteLeafWidths(widths_, page_);
+  WriteLeafHeader(attributes, count_, left, right, kLeafSpace - used_, widths_, page_);
 }
 
 std::string DecodeLeaf(const uint8_t* page, uint16_t key_length, uint8_t pad, uint8_t* key,
