@@ -1,5 +1,7 @@
 #include "import/batch_converter.h"
 
+#include <algorithm>
+
 namespace importador {
 
 BatchConverter::BatchConverter(const LineConverter& converter) : converter_(converter) {
@@ -15,44 +17,83 @@ BatchConverter::~BatchConverter() {
   helper_.join();
 }
 
-void BatchConverter::ConvertRange(const Work& work, std::string* scratch) const {
+bool BatchConverter::Claim(LineBatch* batch, size_t* begin, size_t* end) {
+  const size_t n = batch->lines.size();
+  if (batch->claimed == n) return false;
+  *begin = batch->claimed;
+  *end = std::min(n, *begin + kChunkLines);
+  batch->claimed = *end;
+  return true;
+}
+
+void BatchConverter::ConvertRange(const LineBatch& batch, size_t begin, size_t end,
+                                  std::string* scratch) const {
   const size_t length = converter_.record_length();
-  for (size_t i = work.begin; i < work.end; i++) {
+  for (size_t i = begin; i < end; i++) {
     bool ok = false;
     try {
-      ok = converter_.ConvertClean((*work.lines)[i], work.records + i * length, scratch);
+      ok = converter_.ConvertClean(batch.lines[i], batch.records + i * length, scratch);
     } catch (...) {
       ok = false;  // the full way meets it again and reports it
     }
-    work.ok[i] = ok ? 1 : 0;
+    batch.ok[i] = ok ? 1 : 0;
   }
+}
+
+void BatchConverter::Start(LineBatch* batch) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    batch->claimed = 0;
+    batch->done = 0;
+    queue_.push_back(batch);
+  }
+  cv_.notify_all();
+}
+
+void BatchConverter::Finish(LineBatch* batch) {
+  std::unique_lock<std::mutex> lock(mu_);
+  size_t begin, end;
+  while (Claim(batch, &begin, &end)) {
+    lock.unlock();
+    ConvertRange(*batch, begin, end, &scratch_[0].text);
+    lock.lock();
+    batch->done += end - begin;
+  }
+  cv_.wait(lock, [batch] { return batch->done == batch->lines.size(); });
+  queue_.pop_front();
 }
 
 void BatchConverter::Convert(const std::vector<std::string_view>& lines, char* records,
                              uint8_t* ok) {
-  const size_t half = lines.size() / 2;
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    helper_work_ = {&lines, records, ok, half, lines.size()};
-    helper_has_work_ = true;
-  }
-  cv_.notify_all();
-  ConvertRange({&lines, records, ok, 0, half}, &scratch_[0].text);
-  std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [this] { return !helper_has_work_; });
+  LineBatch batch;
+  batch.lines = lines;
+  batch.records = records;
+  batch.ok = ok;
+  Start(&batch);
+  Finish(&batch);
 }
 
 void BatchConverter::Run() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    cv_.wait(lock, [this] { return helper_has_work_ || closing_; });
+    LineBatch* batch = nullptr;
+    size_t begin = 0, end = 0;
+    cv_.wait(lock, [&] {
+      if (closing_) return true;
+      for (LineBatch* b : queue_) {
+        if (Claim(b, &begin, &end)) {
+          batch = b;
+          return true;
+        }
+      }
+      return false;
+    });
     if (closing_) return;
-    const Work work = helper_work_;
     lock.unlock();
-    ConvertRange(work, &scratch_[1].text);
+    ConvertRange(*batch, begin, end, &scratch_[1].text);
     lock.lock();
-    helper_has_work_ = false;
-    cv_.notify_all();
+    batch->done += end - begin;
+    if (batch->done == batch->lines.size()) cv_.notify_all();
   }
 }
 

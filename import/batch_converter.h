@@ -4,15 +4,21 @@
 // then takes it the full way, through the one-line path (line_loader.h), which gives exactly
 // the failure or hands the memo texts to the table.
 //
-// Threads: Convert is called by one thread, the caller, which converts the first half of
-// each batch itself and hands the second half to the helper thread; Convert returns only when
-// the helper has handed its half back. Between hand-offs each thread writes only the records
-// and flags of its own half.
+// Batches are queued: while the helper converts one, the caller reads the next and queues it,
+// then joins in on the older one (Finish) and posts its records. Neither thread then waits
+// for the other's share of the reading and posting. Lines are handed out in small chunks, so
+// the two threads end a batch together whoever had more else to do.
+//
+// Threads: Start, Finish and Convert are called by one thread, the caller. A queued batch is
+// the converter's from Start until Finish returns; within it each chunk of lines is written
+// by the one thread that claimed it (mu_), and its records and flags are the caller's again
+// once Finish has seen every chunk done.
 #ifndef IMPORTADOR_IMPORT_BATCH_CONVERTER_H_
 #define IMPORTADOR_IMPORT_BATCH_CONVERTER_H_
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,33 +29,48 @@
 
 namespace importador {
 
+// Lines and what becomes of them: records + i * record length holds line i's record, and
+// ok[i] is 1 when that record is whole, else 0.
+struct LineBatch {
+  std::vector<std::string_view> lines;
+  char* records = nullptr;
+  uint8_t* ok = nullptr;
+
+ private:
+  friend class BatchConverter;
+  size_t claimed = 0;  // Guarded by the converter's mu_: lines handed out so far
+  size_t done = 0;     // Guarded by the converter's mu_: lines converted so far
+};
+
 class BatchConverter {
  public:
   // Starts the helper thread. `converter` is shared by both threads: it never changes.
   explicit BatchConverter(const LineConverter& converter);
-  // Stops and joins the helper. REQUIRES: no Convert running.
+  // Stops and joins the helper, leaving queued batches unfinished.
   ~BatchConverter();
   BatchConverter(const BatchConverter&) = delete;
   BatchConverter& operator=(const BatchConverter&) = delete;
 
-  // Converts lines[i] into records + i * record length, setting ok[i] to 1 when the record is
-  // whole, else to 0. REQUIRES: called by one thread at a time (the caller); `lines`,
-  // `records` and `ok` stay untouched by it until Convert returns.
+  // Queues `batch`; the helper takes its lines once those of the batches before it are taken.
+  // REQUIRES: caller's thread; `batch` and its lines, records and flags stay untouched by the
+  // caller, and alive, until Finish(batch) returns or the converter is destroyed.
+  void Start(LineBatch* batch);
+  // Converts on this thread what the helper has not taken of `batch`, and waits for the rest.
+  // REQUIRES: caller's thread; `batch` is the oldest batch started and not finished.
+  void Finish(LineBatch* batch);
+  // Start and Finish of one batch.
   void Convert(const std::vector<std::string_view>& lines, char* records, uint8_t* ok);
 
  private:
-  // A part of a batch: lines [begin, end) into their records and flags.
-  struct Work {
-    const std::vector<std::string_view>* lines = nullptr;
-    char* records = nullptr;
-    uint8_t* ok = nullptr;
-    size_t begin = 0, end = 0;
-  };
+  static constexpr size_t kChunkLines = 256;
 
-  // Touches only the records and flags of `work`'s lines. Runs on either thread, each with
-  // its own scratch text.
-  void ConvertRange(const Work& work, std::string* scratch) const;
-  // The helper thread's loop: waits for a half, converts it, hands it back.
+  // Hands out the next chunk of `batch`: lines [*begin, *end). False when none is left.
+  // REQUIRES: mu_ held.
+  static bool Claim(LineBatch* batch, size_t* begin, size_t* end);
+  // Touches only the records and flags of lines [begin, end). Runs on either thread, each
+  // with its own scratch text.
+  void ConvertRange(const LineBatch& batch, size_t begin, size_t end, std::string* scratch) const;
+  // The helper thread's loop: takes chunks of the oldest batch that has some left.
   // Called only on the helper thread.
   void Run();
 
@@ -63,9 +84,8 @@ class BatchConverter {
   Scratch scratch_[2];
 
   std::mutex mu_;
-  std::condition_variable cv_;    // signals each change of the members below
-  Work helper_work_;              // Guarded by mu_: the half handed to the helper
-  bool helper_has_work_ = false;  // Guarded by mu_: set by the caller, cleared by the helper
+  std::condition_variable cv_;    // signals each change of the members below and of a batch's
+  std::deque<LineBatch*> queue_;  // Guarded by mu_: started and not finished, oldest first
   bool closing_ = false;          // Guarded by mu_: set once, by the destructor
 
   std::thread helper_;  // last: it starts once everything above is built

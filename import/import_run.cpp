@@ -31,62 +31,102 @@ struct Position {
 
 // Lines are taken in batches: the batch converter turns those that convert cleanly into
 // records on two threads, and they are posted in file order; any other line goes the
-// one-line path, which posts it with its memo texts or fails exactly as the run must.
+// one-line path, which posts it with its memo texts or fails exactly as the run must. The
+// next batch is read while the helper converts the current one.
 constexpr size_t kBatchLines = 4096;
 constexpr size_t kBatchBytes = 4 << 20;  // records of a batch, at most: wide tables take fewer
+
+// A batch with the texts its lines view and the numbers of those lines in the file.
+struct ReadBatch {
+  std::string text;
+  std::vector<uint64_t> numbers;
+  std::string records;
+  std::vector<uint8_t> ok;
+  LineBatch lines;
+};
+
+// Reads up to `max_lines` non-empty lines into `batch`. Returns false once the file has no
+// more lines to give.
+bool ReadLines(ExportReader* reader, size_t max_lines, const ProgressFn& progress,
+               ReadBatch* batch) {
+  batch->text.clear();
+  batch->numbers.clear();
+  batch->lines.lines.clear();
+  std::vector<size_t> starts;
+  starts.reserve(max_lines);
+  bool more = true;
+  std::string_view text;
+  while (batch->numbers.size() < max_lines && (more = reader->Next(&text))) {
+    if (progress && reader->line_number() % kProgressEveryLines == 0) {
+      progress({reader->bytes_done(), reader->size(), reader->line_number()});
+    }
+    if (text.empty()) continue;
+    starts.push_back(batch->text.size());
+    batch->text.append(text);
+    batch->numbers.push_back(reader->line_number());
+  }
+  const std::string_view all(batch->text);
+  for (size_t i = 0; i < starts.size(); i++) {
+    size_t end = i + 1 < starts.size() ? starts[i + 1] : all.size();
+    batch->lines.lines.push_back(all.substr(starts[i], end - starts[i]));
+  }
+  batch->lines.records = batch->records.data();
+  batch->lines.ok = batch->ok.data();
+  return more;
+}
 
 uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Position* at,
                    const ProgressFn& progress) {
   const LineConverter converter(layout, *table);
+  const size_t length = converter.record_length();
+  const size_t batch_lines = std::clamp<size_t>(kBatchBytes / length, 16, kBatchLines);
+  // Two batches: one converting, one being read. Declared before the converter, whose helper
+  // must be gone before they are.
+  ReadBatch batches[2];
+  for (ReadBatch& b : batches) {
+    b.records.assign(batch_lines * length, '\0');
+    b.ok.assign(batch_lines, 0);
+  }
   BatchConverter batch(converter);
   LineLoader one_line(converter, table);
-  const size_t length = converter.record_length();
-  std::string text_bytes;
-  std::vector<size_t> starts;
-  std::vector<uint64_t> numbers;
-  std::vector<std::string_view> lines;
-  const size_t batch_lines = std::clamp<size_t>(kBatchBytes / length, 16, kBatchLines);
-  std::string records(batch_lines * length, '\0');
-  std::vector<uint8_t> ok(batch_lines);
   uint64_t loaded = 0;
-  std::string_view text;
-  bool more = true;
-  while (more) {
-    text_bytes.clear();
-    starts.clear();
-    numbers.clear();
-    at->line = 0;  // a failure while reading names no line already loaded
-    while (numbers.size() < batch_lines && (more = reader->Next(&text))) {
-      if (progress && reader->line_number() % kProgressEveryLines == 0) {
-        progress({reader->bytes_done(), reader->size(), reader->line_number()});
+  at->line = 0;  // a failure while reading names no line already loaded
+  bool more = ReadLines(reader, batch_lines, progress, &batches[0]);
+  if (!batches[0].lines.lines.empty()) batch.Start(&batches[0].lines);
+  for (size_t cur = 0; !batches[cur].lines.lines.empty(); cur = 1 - cur) {
+    ReadBatch& now = batches[cur];
+    ReadBatch& next = batches[1 - cur];
+    // A failure to read the next batch is told after this batch's lines are posted, as
+    // when the lines are read one batch at a time: a line that fails first is the failure.
+    std::exception_ptr read_failure;
+    next.lines.lines.clear();
+    if (more) {
+      try {
+        more = ReadLines(reader, batch_lines, progress, &next);
+      } catch (...) {
+        read_failure = std::current_exception();
+        next.lines.lines.clear();
       }
-      if (text.empty()) continue;
-      starts.push_back(text_bytes.size());
-      text_bytes.append(text);
-      numbers.push_back(reader->line_number());
+      if (!next.lines.lines.empty()) batch.Start(&next.lines);
     }
-    lines.clear();
-    for (size_t i = 0; i < starts.size(); i++) {
-      size_t end = i + 1 < starts.size() ? starts[i + 1] : text_bytes.size();
-      lines.push_back(std::string_view(text_bytes).substr(starts[i], end - starts[i]));
-    }
-    batch.Convert(lines, records.data(), ok.data());
-    for (size_t i = 0; i < lines.size(); i++) {
-      at->line = numbers[i];
-      if (ok[i]) {
-        table->PostRecord(&records[i * length]);
+    batch.Finish(&now.lines);
+    for (size_t i = 0; i < now.lines.lines.size(); i++) {
+      at->line = now.numbers[i];
+      if (now.ok[i]) {
+        table->PostRecord(&now.records[i * length]);
       } else {
         try {
-          one_line.Load(lines[i], &at->field);
+          one_line.Load(now.lines.lines[i], &at->field);
         } catch (...) {
-          at->text = lines[i];  // the batch's texts go with this function
+          at->text = now.lines.lines[i];  // the batch's texts go with this function
           throw;
         }
       }
       loaded++;
     }
+    at->line = 0;
+    if (read_failure) std::rethrow_exception(read_failure);
   }
-  at->line = 0;
   if (progress) progress({reader->bytes_done(), reader->size(), reader->line_number(), true});
   return loaded;
 }

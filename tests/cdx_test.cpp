@@ -558,6 +558,7 @@ TEST(CdxLeaf, ShortKeysGiveTheSameTreeAsKeysReadFromTheStore) {
       {5, ' ', 3000, 40, 10, true, false},      {8, 0, 5000, 1000000, 0, false, false},
       {8, ' ', 70000, 1 << 30, 2, true, false}, {8, 0, 70000, 300, 0, false, true},
       {3, 0, 200, 7, 30, true, true},           {6, ' ', 1000, 1000, 50, false, false},
+      {4, 0, 5000, 1, 0, true, false},          {7, ' ', 70000, 2, 0, false, false},
   };
   std::mt19937 rng(12);
   for (const Case& c : cases) {

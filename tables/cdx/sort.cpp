@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "kit/coding.h"
@@ -53,25 +54,25 @@ void LoadPrefix(const uint8_t* key, size_t rest, T* item) {
   item->lo = static_cast<uint32_t>(v);
 }
 
-// Least significant digit first over the first `bytes` bytes of the prefixes (those after are
+// Least significant digit first over the first `bits` bits of the prefixes (those after are
 // zero in every item), skipping digits that are the same in every item. Stable.
 template <class T>
-void RadixSort(T* items, T* scratch, size_t n, size_t bytes) {
-  const int bits = n >= kWideRun ? 11 : 8;
-  const int shift = 64 - 8 * static_cast<int>(bytes);
-  const int passes = (8 * static_cast<int>(bytes) + bits - 1) / bits;
-  const uint32_t mask = (1u << bits) - 1;
-  const size_t buckets = size_t{1} << bits;
+void RadixSort(T* items, T* scratch, size_t n, int bits) {
+  const int passes = (bits + (n >= kWideRun ? 11 : 8) - 1) / (n >= kWideRun ? 11 : 8);
+  const int digit_bits = (bits + passes - 1) / passes;  // the passes share the bits evenly
+  const int shift = 64 - bits;
+  const uint32_t mask = (1u << digit_bits) - 1;
+  const size_t buckets = size_t{1} << digit_bits;
   auto digit = [&](const T& item, int pass) {
     return static_cast<uint32_t>((item.hi * (uint64_t{1} << 32) + item.lo) >> shift >>
-                                 (bits * pass)) &
+                                 (digit_bits * pass)) &
            mask;
   };
   uint32_t counts[kMaxPasses][2048];
   for (int p = 0; p < passes; p++) std::memset(counts[p], 0, buckets * sizeof(uint32_t));
   for (size_t i = 0; i < n; i++) {
     const uint64_t v = (uint64_t{items[i].hi} << 32 | items[i].lo) >> shift;
-    for (int p = 0; p < passes; p++) counts[p][(v >> (bits * p)) & mask]++;
+    for (int p = 0; p < passes; p++) counts[p][(v >> (digit_bits * p)) & mask]++;
   }
   T* src = items;
   T* dst = scratch;
@@ -90,6 +91,64 @@ void RadixSort(T* items, T* scratch, size_t n, size_t bytes) {
   if (src != items) std::memcpy(items, src, n * sizeof(T));
 }
 
+// The bits in which a set of 64-bit values differ, gathered into the low bits of a number and
+// spread back. Values that agree everywhere else compare like their gathered bits, which
+// are usually far fewer: keys of digits vary in four bits of each byte, and a radix sort
+// then takes half the passes.
+class VaryingBits {
+ public:
+  // `varying`: the bits that differ between the values; `base`: any one of them.
+  VaryingBits(uint64_t varying, uint64_t base) : base_(base & ~varying) {
+    count_ = std::popcount(varying);
+    int below = 0;  // varying bits in the less significant bytes
+    for (int b = 0; b < 8; b++) {
+      const uint32_t m = static_cast<uint32_t>(varying >> (8 * b)) & 0xFF;
+      for (uint32_t x = 0; x < 256; x++) gather_[b][x] = uint64_t{Gather8(x, m)} << below;
+      below += std::popcount(m);
+    }
+    for (int k = 0; k < 8; k++) {
+      for (uint32_t x = 0; x < 256; x++) spread_[k][x] = Spread(uint64_t{x} << (8 * k), varying);
+    }
+  }
+
+  int count() const { return count_; }
+
+  uint64_t Gather(uint64_t v) const {
+    uint64_t g = 0;
+    for (int b = 0; b < 8; b++) g |= gather_[b][(v >> (8 * b)) & 0xFF];
+    return g;
+  }
+  uint64_t Spread(uint64_t g) const {
+    uint64_t v = base_;
+    for (int k = 0; g != 0; k++, g >>= 8) v |= spread_[k][g & 0xFF];
+    return v;
+  }
+
+ private:
+  static uint32_t Gather8(uint32_t x, uint32_t mask) {
+    uint32_t g = 0;
+    for (int i = 0, out = 0; i < 8; i++) {
+      if ((mask >> i & 1) == 0) continue;
+      g |= (x >> i & 1) << out++;
+    }
+    return g;
+  }
+  // The low bits of g placed, in order, at the set bits of `mask`.
+  static uint64_t Spread(uint64_t g, uint64_t mask) {
+    uint64_t v = 0;
+    for (int i = 0, in = 0; i < 64; i++) {
+      if ((mask >> i & 1) == 0) continue;
+      v |= (g >> in++ & 1) << i;
+    }
+    return v;
+  }
+
+  uint64_t base_;
+  int count_;
+  uint64_t gather_[8][256];  // by byte, least significant first
+  uint64_t spread_[8][256];  // by byte of the gathered bits, least significant first
+};
+
 class Sorter {
  public:
   explicit Sorter(const KeyStore& keys) : keys_(keys), key_length_(keys.key_length()) {}
@@ -105,7 +164,7 @@ class Sorter {
       CompareSort(items, n, depth);
       return;
     }
-    RadixSort(items, scratch, n, std::min<size_t>(8, rest));
+    RadixSort(items, scratch, n, 8 * static_cast<int>(std::min<size_t>(8, rest)));
     if (depth + 8 >= key_length_) return;
     // The radix passes are stable, so each run of equal prefixes is still in position order.
     size_t run = 0;
@@ -173,15 +232,30 @@ std::vector<ShortKey> SortShortKeys(const KeyStore& keys, bool unique) {
   if (n == 0) return sorted;
   // Read once, in storage order; the record number goes with the key, so the prefix is the
   // whole key and equal keys fall in record order.
+  uint64_t varying = 0;
   for (size_t i = 0; i < n; i++) {
     LoadPrefix(keys.key(i), length, &sorted[i]);
     sorted[i].recno = keys.recno(i);
+    varying |= sorted[i].value() ^ sorted[0].value();
   }
   if (n < kSmallRun) {
     Sorter(keys).CompareSort(sorted.data(), n, 0);
-  } else {
+  } else if (varying != 0) {
+    // Sorted by the bits that vary, moved to the top; the keys are put back after.
+    auto bits = std::make_unique<VaryingBits>(varying, sorted[0].value());
+    const int count = bits->count();
+    for (ShortKey& k : sorted) {
+      const uint64_t g = bits->Gather(k.value()) << (64 - count);
+      k.hi = static_cast<uint32_t>(g >> 32);
+      k.lo = static_cast<uint32_t>(g);
+    }
     std::vector<ShortKey> scratch(n);
-    RadixSort(sorted.data(), scratch.data(), n, length);
+    RadixSort(sorted.data(), scratch.data(), n, count);
+    for (ShortKey& k : sorted) {
+      const uint64_t v = bits->Spread(k.value() >> (64 - count));
+      k.hi = static_cast<uint32_t>(v >> 32);
+      k.lo = static_cast<uint32_t>(v);
+    }
   }
   if (unique) {
     size_t kept = 1;
