@@ -331,6 +331,36 @@ TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
   EXPECT_TRUE(changed);
 }
 
+// Lines are read one batch ahead of those being posted. A line refused in a batch is still
+// the failure told when the file turns out changed while the next batch was read: the
+// operator hears of the first thing wrong in the file's order, as line by line.
+TEST_F(ImportDamageTest, RefusedLineIsToldBeforeAChangeFoundLater) {
+  const std::string sample =
+      testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  const std::string line = sample.substr(0, sample.find('\n') + 1);
+  std::string bad = line;
+  bad.replace(56, 8, "31022020");  // admission on 31 February
+  std::string lines;
+  for (int i = 1; i <= 6000; i++) lines += i == 3 ? bad : line;
+  const fs::path export_path = export_dir() / "funcionarios.txt";
+  testing::WriteFile(export_path, lines);
+  bool changed = false;
+  try {
+    LoadStage(Stages()[kEmployees], export_path.string(), settings_, [&](const StageProgress&) {
+      if (changed) return;
+      changed = true;
+#ifndef _WIN32
+      fs::resize_file(export_path, lines.size() / 2);  // read past already: found at the end
+#endif
+    });
+    ADD_FAILURE() << "loaded a refused line";
+  } catch (const ImportError& e) {
+    EXPECT_EQ(e.line(), 3u) << e.what();
+    EXPECT_FALSE(std::string(e.what()).starts_with("The file changed")) << e.what();
+  }
+  EXPECT_TRUE(changed);
+}
+
 // What makes a file look like the wrong kind of file: warned of by the check, which still
 // passes the file when every line fits.
 TEST_F(ImportDamageTest, CheckWarnsOfFilesThatLookWrong) {
