@@ -25,6 +25,12 @@ TEST(TiraEspacosTest, Cases) {
       {std::string("\0a\0", 3), "a"},
       {"\xA0x\xA0", "\xA0x\xA0"},  // no-break space (160) is above 32: kept
       {"\xC9", "\xC9"},            // accented letters are not mistaken for control bytes
+      // Padding longer than a word: whole words of blanks, then what is left byte by byte.
+      {"MARIA" + std::string(45, ' '), "MARIA"},
+      {std::string(16, ' '), ""},
+      {"X" + std::string(7, ' ') + "\t" + std::string(8, ' '), "X"},
+      {"AB\x01" + std::string(8, ' '), "AB"},
+      {std::string(9, ' ') + "Y" + std::string(9, ' '), "Y"},
   };
   for (const Case& c : cases) EXPECT_EQ(TiraEspacos(c.in), c.want) << "in=[" << c.in << "]";
 }

@@ -18,7 +18,7 @@ namespace importador {
 inline void PutPadded(std::string_view bytes, uint32_t width, char* dest) {
   const size_t n = bytes.size() < width ? bytes.size() : width;
   if (n > 0) std::memcpy(dest, bytes.data(), n);
-  std::memset(dest + n, ' ', width - n);
+  if (n < width) std::memset(dest + n, ' ', width - n);
 }
 
 struct ConversionSettings {
