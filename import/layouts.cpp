@@ -112,7 +112,7 @@ bool ConvertField(const ExportLine& line, const LayoutField& f, std::string* scr
       *text = line.Date(f.position, scratch);
       return true;
     case Conversion::kRightAligned:
-      *scratch = AlinhaDireita(raw, f.width);
+      AlinhaDireita(raw, f.width, scratch);
       *text = *scratch;
       return true;
     case Conversion::kSalary:

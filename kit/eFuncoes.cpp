@@ -11,10 +11,16 @@ std::string Replica(char ch, int count) {
 }
 
 std::string AlinhaDireita(std::string_view text, int width) {
-  std::string_view t = text.substr(0, width > 0 ? static_cast<size_t>(width) : 0);
-  std::string result = Replica(' ', width - Tamanho(t));
-  result += TiraEspacos(t);
+  std::string result;
+  AlinhaDireita(text, width, &result);
   return result;
+}
+
+void AlinhaDireita(std::string_view text, int width, std::string* out) {
+  std::string_view t = text.substr(0, width > 0 ? static_cast<size_t>(width) : 0);
+  const int blanks = width - Tamanho(t);
+  out->assign(blanks > 0 ? static_cast<size_t>(blanks) : 0, ' ');
+  out->append(TiraEspacos(t));
 }
 
 }  // namespace importador

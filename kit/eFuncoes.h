@@ -37,6 +37,8 @@ std::string Replica(char ch, int count);
 // then blanks for width - Tamanho(t) followed by TiraEspacos(t). The blanks are counted
 // before t is trimmed, so a t that ends in blanks gives a result shorter than `width`.
 std::string AlinhaDireita(std::string_view text, int width);
+// The same into *out, whose room is kept from call to call.
+void AlinhaDireita(std::string_view text, int width, std::string* out);
 
 }  // namespace importador
 

@@ -60,8 +60,11 @@ TEST(AlinhaDireitaTest, Cases) {
       {"7", 0, ""},
       {"7", -1, ""},
   };
+  std::string out = "left from before";  // one text for every case, as the import keeps it
   for (const Case& c : cases) {
     EXPECT_EQ(AlinhaDireita(c.in, c.width), c.want) << "in=[" << c.in << "] width=" << c.width;
+    AlinhaDireita(c.in, c.width, &out);
+    EXPECT_EQ(out, c.want) << "in=[" << c.in << "] width=" << c.width;
   }
 }
 

@@ -47,6 +47,22 @@ struct AcceptedCase {
   std::string stored;
 };
 
+// Every length of text against every width, each copy moved by a different path: the bytes
+// are the text cut to the width and padded with blanks, and nothing past the field changes.
+TEST(PutPadded, CutsAndPadsEveryLengthWithinItsField) {
+  const std::string source = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (uint32_t width = 0; width <= 40; width++) {
+    for (size_t length = 0; length <= 40; length++) {
+      const std::string text = source.substr(0, length);
+      std::string record(2 + width + 2, '#');
+      PutPadded(text, width, record.data() + 2);
+      std::string want = text.substr(0, width);
+      want.resize(width, ' ');
+      EXPECT_EQ(record, "##" + want + "##") << "length " << length << " width " << width;
+    }
+  }
+}
+
 TEST(StoreFieldText, StoresAcceptedTexts) {
   const std::vector<AcceptedCase> cases = {
       // Character: bytes unchanged, cut in bytes, blanks kept and padded.

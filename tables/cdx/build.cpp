@@ -119,7 +119,7 @@ class Builder : public CdxBuilder {
     if (recno != records_ + 1) throw std::invalid_argument("index records out of order");
     records_ = recno;
     for (TagData& t : tags_) {
-      if (t.def.condition != nullptr && !t.def.condition->Evaluate(record).logical) continue;
+      if (t.def.condition != nullptr && !t.def.condition->EvaluateLogical(record)) continue;
       t.maker.Make(record, t.keys.Append(recno));
     }
   }

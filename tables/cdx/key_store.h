@@ -25,8 +25,11 @@ class KeyStore {
   // Room for one more key (key_length bytes to fill).
   uint8_t* Append(uint32_t recno) {
     size_t in_chunk = size_ & kChunkMask;
-    if (in_chunk == 0)
-      chunks_.push_back(std::make_unique<uint8_t[]>(kChunkKeys * slot_ + kSlack));  // zeroed
+    if (in_chunk == 0) {
+      // Every slot is written by its key's maker; only the slack is never written.
+      chunks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkKeys * slot_ + kSlack));
+      std::memset(chunks_.back().get() + kChunkKeys * slot_, 0, kSlack);
+    }
     uint8_t* p = chunks_.back().get() + in_chunk * slot_;
     if (explicit_recnos_) std::memcpy(p + key_length_, &recno, 4);
     size_++;

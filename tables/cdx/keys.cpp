@@ -98,16 +98,18 @@ void KeyMaker::Make(const char* record, uint8_t* out) const {
     key_->EvaluateCharacter(record, reinterpret_cast<char*>(out));
     return;
   }
-  ExprValue v = key_->Evaluate(record);
   if (key_type_ == 'L') {
-    out[0] = v.logical ? 'T' : 'F';
-  } else if (integer_form_) {
-    double n = std::nearbyint(v.num);
+    out[0] = key_->EvaluateLogical(record) ? 'T' : 'F';
+    return;
+  }
+  const double num = key_->EvaluateNumber(record);
+  if (integer_form_) {
+    double n = std::nearbyint(num);
     if (!(n >= -2147483648.0)) n = -2147483648.0;  // also NaN
     if (n > 2147483647.0) n = 2147483647.0;
     EncodeInteger(static_cast<int32_t>(n), out);
   } else {
-    EncodeNumber(v.num, out);
+    EncodeNumber(num, out);
   }
 }
 

@@ -6,6 +6,7 @@
 #ifndef IMPORTADOR_TABLES_DBF_FIELD_TEXT_H_
 #define IMPORTADOR_TABLES_DBF_FIELD_TEXT_H_
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -17,7 +18,25 @@ namespace importador {
 // character fields are most of what an import sets.
 inline void PutPadded(std::string_view bytes, uint32_t width, char* dest) {
   const size_t n = bytes.size() < width ? bytes.size() : width;
-  if (n > 0) std::memcpy(dest, bytes.data(), n);
+  const char* src = bytes.data();
+  // Most texts are a few bytes: two overlapping words move them without a library call.
+  if (n >= 8 && n <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, src, 8);
+    std::memcpy(&tail, src + n - 8, 8);
+    std::memcpy(dest, &head, 8);
+    std::memcpy(dest + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + n - 4, 4);
+    std::memcpy(dest, &head, 4);
+    std::memcpy(dest + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (size_t i = 0; i < n; i++) dest[i] = src[i];
+  } else {
+    std::memcpy(dest, src, n);
+  }
   if (n < width) std::memset(dest + n, ' ', width - n);
 }
 

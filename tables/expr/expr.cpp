@@ -35,6 +35,9 @@ class CompiledExpression : public Expression {
     return v;
   }
 
+  bool EvaluateLogical(const char* record) const override { return root_->Logic(record); }
+  double EvaluateNumber(const char* record) const override { return root_->Num(record); }
+
   void EvaluateCharacter(const char* record, char* out) const override {
     const int width = root_->width();
     int n;

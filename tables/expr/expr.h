@@ -46,6 +46,10 @@ class Expression {
   // Character expressions: writes exactly width() bytes of the result into `out`,
   // padded with blanks, without allocating where it can. Other types: not used.
   virtual void EvaluateCharacter(const char* record, char* out) const = 0;
+  // Evaluate's logical or numeric result alone, for the expressions of those types: what
+  // an index asks of every record, without building a whole value.
+  virtual bool EvaluateLogical(const char* record) const = 0;
+  virtual double EvaluateNumber(const char* record) const = 0;
 };
 
 }  // namespace importador
