@@ -102,6 +102,10 @@ struct TagData {
   // Only the thread that calls Add touches this until WriteTo; within WriteTo, only the
   // builder thread that took the tag, until it releases the keys and sets the tag's promise.
   KeyStore keys;
+  // The index order of long keys when WriteTo sorted them before the builders started; else
+  // empty. Guarded as `keys`.
+  std::vector<uint32_t> order;
+  bool sorted = false;
 };
 
 class Builder : public CdxBuilder {
@@ -197,8 +201,10 @@ std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records)
     t.keys.Release();
     pages = WriteTree(sorted, t.def.key_length, pad, records, 0, sink);
   } else {
-    pages = WriteTree(t.keys, SortKeys(t.keys, t.def.unique), pad, records, 0, sink);
+    if (!t.sorted) t.order = SortKeys(t.keys, t.def.unique);
+    pages = WriteTree(t.keys, t.order, pad, records, 0, sink);
     t.keys.Release();
+    t.order = std::vector<uint32_t>();
   }
   return {std::move(sink), pages};
 }
@@ -226,6 +232,17 @@ uint64_t Builder::WriteTo(File& out) {
     return uint64_t{tags_[a].def.key_length} * tags_[a].keys.size() >
            uint64_t{tags_[b].def.key_length} * tags_[b].keys.size();
   });
+  // The costliest tag, when its long keys are read back from the store, is sorted first:
+  // its sort then has both processors to itself (SortKeys splits large sorts in two), and
+  // its tree, which only one thread can write, is laid out while the other builder does
+  // the remaining tags.
+  if (!by_cost.empty()) {
+    TagData& t = tags_[by_cost[0]];
+    if (t.def.key_length > kShortKeyMax) {
+      t.order = SortKeys(t.keys, t.def.unique);
+      t.sorted = true;
+    }
+  }
   // promises[i] is set by the thread that builds tag i; `tags_[i]` belongs to that thread
   // from the moment it takes i from `next` until it sets the promise.
   std::vector<std::promise<Tree>> promises(tags_.size());

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include "kit/coding.h"
@@ -41,6 +43,8 @@ constexpr size_t kSmallRun = 64;
 // six for eight-byte ones, instead of five and eight.
 constexpr size_t kWideRun = size_t{1} << 16;
 constexpr int kMaxPasses = 8;
+// From this size on, keys read back from the store are sorted on two threads.
+constexpr size_t kTwoThreadRun = size_t{1} << 17;
 // How far ahead keys are fetched when they are visited out of storage order.
 constexpr size_t kAhead = 16;
 
@@ -55,11 +59,16 @@ void LoadPrefix(const uint8_t* key, size_t rest, T* item) {
 }
 
 // Least significant digit first over the first `bits` bits of the prefixes (those after are
-// zero in every item), skipping digits that are the same in every item. Stable.
+// zero in every item), of which the first `same` are known to be the same in every item,
+// skipping digits that are the same in every item. Stable.
+// `wide`: digits of 11 bits whatever n.
 template <class T>
-void RadixSort(T* items, T* scratch, size_t n, int bits) {
-  const int passes = (bits + (n >= kWideRun ? 11 : 8) - 1) / (n >= kWideRun ? 11 : 8);
-  const int digit_bits = (bits + passes - 1) / passes;  // the passes share the bits evenly
+void RadixSort(T* items, T* scratch, size_t n, int bits, int same = 0, bool wide = false) {
+  const int sorted_bits = bits - same;
+  if (sorted_bits <= 0) return;
+  const int widest = wide || n >= kWideRun ? 11 : 8;
+  const int passes = (sorted_bits + widest - 1) / widest;
+  const int digit_bits = (sorted_bits + passes - 1) / passes;  // the passes share them evenly
   const int shift = 64 - bits;
   const uint32_t mask = (1u << digit_bits) - 1;
   const size_t buckets = size_t{1} << digit_bits;
@@ -155,27 +164,44 @@ class Sorter {
 
   // Sorts n items that are in position order, by their keys from `depth` on.
   void Sort(Item* items, Item* scratch, size_t n, size_t depth) {
-    const size_t rest = key_length_ - depth;
-    for (size_t i = 0; i < n; i++) {
-      if (i + kAhead < n) __builtin_prefetch(keys_.key(items[i + kAhead].pos) + depth);
-      LoadPrefix(keys_.key(items[i].pos) + depth, rest, &items[i]);
-    }
-    if (n < kSmallRun) {
-      CompareSort(items, n, depth);
-      return;
-    }
-    RadixSort(items, scratch, n, 8 * static_cast<int>(std::min<size_t>(8, rest)));
-    if (depth + 8 >= key_length_) return;
-    // The radix passes are stable, so each run of equal prefixes is still in position order.
-    size_t run = 0;
-    for (size_t i = 1; i <= n; i++) {
-      if (i == n || !SamePrefix(items[i], items[run])) {
-        if (i - run > 1) Sort(items + run, scratch + run, i - run, depth + 8);
-        run = i;
-      }
-    }
+    Load(items, n, depth);
+    SortLoaded(items, scratch, n, depth);
   }
 
+  // The same from depth 0 for many items, on this thread and one more: the items are first
+  // split by the top bits of their prefixes, and each thread sorts the groups of one half.
+  void SortOnTwoThreads(Item* items, Item* scratch, size_t n) {
+    constexpr size_t kGroups = size_t{1} << kGroupBits;
+    Load(items, n, 0);
+    std::vector<uint32_t> start(kGroups + 1, 0);
+    for (size_t i = 0; i < n; i++) start[Group(items[i]) + 1]++;
+    for (size_t g = 0; g < kGroups; g++) start[g + 1] += start[g];
+    {
+      std::vector<uint32_t> at(start.begin(), start.end() - 1);
+      for (size_t i = 0; i < n; i++) scratch[at[Group(items[i])]++] = items[i];  // stable
+    }
+    // Each group is sorted into the scratch array, then moved back whole.
+    auto sort_groups = [&](size_t first, size_t end) {
+      for (size_t g = first; g < end; g++) {
+        const size_t size = start[g + 1] - start[g];
+        if (size > 1) SortLoaded(scratch + start[g], items + start[g], size, 0, kGroupBits);
+      }
+      std::memcpy(items + start[first], scratch + start[first],
+                  (start[end] - start[first]) * sizeof(Item));
+    };
+    size_t half = 0;
+    while (half < kGroups && start[half] < n / 2) half++;
+    std::future<void> other;
+    try {
+      other = std::async(std::launch::async, sort_groups, half, kGroups);
+    } catch (const std::system_error&) {
+      sort_groups(half, kGroups);  // no thread to be had: this one does it all
+    }
+    sort_groups(0, half);
+    if (other.valid()) other.get();
+  }
+
+  // Orders items by their prefixes, then by the key bytes past them.
   // Orders items by their prefixes, then by the key bytes past them.
   template <class T>
   void CompareSort(T* items, size_t n, size_t depth) const {
@@ -193,6 +219,41 @@ class Sorter {
   }
 
  private:
+  // The prefixes of the keys from `depth` on.
+  void Load(Item* items, size_t n, size_t depth) const {
+    const size_t rest = key_length_ - depth;
+    for (size_t i = 0; i < n; i++) {
+      if (i + kAhead < n) __builtin_prefetch(keys_.key(items[i + kAhead].pos) + depth);
+      LoadPrefix(keys_.key(items[i].pos) + depth, rest, &items[i]);
+    }
+  }
+
+  // Sort of items whose prefixes from `depth` on are loaded.
+  // `same`: top bits of the prefixes known to be the same in every item.
+  void SortLoaded(Item* items, Item* scratch, size_t n, size_t depth, int same = 0) {
+    if (n < kSmallRun) {
+      CompareSort(items, n, depth);
+      return;
+    }
+    const int bits = 8 * static_cast<int>(std::min<size_t>(8, key_length_ - depth));
+    // The groups of a split sort take wide digits whatever their size: their tables of
+    // counts are cleared a few hundred times in all, and the items take fewer passes.
+    RadixSort(items, scratch, n, bits, std::min(same, bits), /*wide=*/same > 0);
+    if (depth + 8 >= key_length_) return;
+    // The radix passes are stable, so each run of equal prefixes is still in position order.
+    size_t run = 0;
+    for (size_t i = 1; i <= n; i++) {
+      if (i == n || !SamePrefix(items[i], items[run])) {
+        if (i - run > 1) Sort(items + run, scratch + run, i - run, depth + 8);
+        run = i;
+      }
+    }
+  }
+
+  // Groups of the split for two threads: by the top bits of the prefix.
+  static constexpr int kGroupBits = 11;
+  static size_t Group(const Item& item) { return item.hi >> (32 - kGroupBits); }
+
   const KeyStore& keys_;
   const size_t key_length_;
 };
@@ -207,7 +268,12 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
     std::vector<Item> items(n);
     std::vector<Item> scratch(n);
     for (size_t i = 0; i < n; i++) items[i].pos = static_cast<uint32_t>(i);
-    Sorter(keys).Sort(items.data(), scratch.data(), n, 0);
+    Sorter sorter(keys);
+    if (n >= kTwoThreadRun) {
+      sorter.SortOnTwoThreads(items.data(), scratch.data(), n);
+    } else {
+      sorter.Sort(items.data(), scratch.data(), n, 0);
+    }
     scratch = std::vector<Item>();
     order.resize(n);
     for (size_t i = 0; i < n; i++) order[i] = items[i].pos;
