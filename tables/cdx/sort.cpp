@@ -172,36 +172,54 @@ class Sorter {
   // split by the top bits of their prefixes, and each thread sorts the groups of one half.
   void SortOnTwoThreads(Item* items, Item* scratch, size_t n) {
     constexpr size_t kGroups = size_t{1} << kGroupBits;
-    Load(items, n, 0);
+    // Each thread loads and counts one half of the items, then moves it to its groups: the
+    // first half's items go before the second's in every group, which keeps position order.
+    const size_t mid = n / 2;
+    std::vector<uint32_t> counts[2] = {std::vector<uint32_t>(kGroups, 0),
+                                       std::vector<uint32_t>(kGroups, 0)};
+    OnTwoThreads([&](int half) {
+      Item* first = items + (half == 0 ? 0 : mid);
+      const size_t size = half == 0 ? mid : n - mid;
+      Load(first, size, 0);
+      for (size_t i = 0; i < size; i++) counts[half][Group(first[i])]++;
+    });
     std::vector<uint32_t> start(kGroups + 1, 0);
-    for (size_t i = 0; i < n; i++) start[Group(items[i]) + 1]++;
-    for (size_t g = 0; g < kGroups; g++) start[g + 1] += start[g];
-    {
-      std::vector<uint32_t> at(start.begin(), start.end() - 1);
-      for (size_t i = 0; i < n; i++) scratch[at[Group(items[i])]++] = items[i];  // stable
-    }
-    // Each group is sorted into the scratch array, then moved back whole.
-    auto sort_groups = [&](size_t first, size_t end) {
+    for (size_t g = 0; g < kGroups; g++) start[g + 1] = start[g] + counts[0][g] + counts[1][g];
+    OnTwoThreads([&](int half) {
+      std::vector<uint32_t> at(kGroups);
+      for (size_t g = 0; g < kGroups; g++) at[g] = start[g] + (half == 0 ? 0 : counts[0][g]);
+      const size_t begin = half == 0 ? 0 : mid, end = half == 0 ? mid : n;
+      for (size_t i = begin; i < end; i++) scratch[at[Group(items[i])]++] = items[i];
+    });
+    // Each group is sorted into the scratch array, then moved back whole; each thread takes
+    // the groups of about half the items.
+    size_t split = 0;
+    while (split < kGroups && start[split] < mid) split++;
+    OnTwoThreads([&](int half) {
+      const size_t first = half == 0 ? 0 : split, end = half == 0 ? split : kGroups;
       for (size_t g = first; g < end; g++) {
         const size_t size = start[g + 1] - start[g];
         if (size > 1) SortLoaded(scratch + start[g], items + start[g], size, 0, kGroupBits);
       }
       std::memcpy(items + start[first], scratch + start[first],
                   (start[end] - start[first]) * sizeof(Item));
-    };
-    size_t half = 0;
-    while (half < kGroups && start[half] < n / 2) half++;
+    });
+  }
+
+  // Runs work(1) on a thread of its own and work(0) on this one, and waits for both; when no
+  // thread is to be had, this one does both.
+  template <class Work>
+  static void OnTwoThreads(const Work& work) {
     std::future<void> other;
     try {
-      other = std::async(std::launch::async, sort_groups, half, kGroups);
+      other = std::async(std::launch::async, [&work] { work(1); });
     } catch (const std::system_error&) {
-      sort_groups(half, kGroups);  // no thread to be had: this one does it all
+      work(1);
     }
-    sort_groups(0, half);
+    work(0);
     if (other.valid()) other.get();
   }
 
-  // Orders items by their prefixes, then by the key bytes past them.
   // Orders items by their prefixes, then by the key bytes past them.
   template <class T>
   void CompareSort(T* items, size_t n, size_t depth) const {
