@@ -62,6 +62,14 @@ LineConverter::LineConverter(const Layout& layout, Table& table)
       b.def = &b.field->def();
       b.kind = KindOf(*b.def);
       b.shortcut = HasShortcut(f.conversion);
+      b.plain_text =
+          b.kind == FieldKind::kCharacter && f.position >= 1 && f.length > 0 &&
+          (f.conversion == Conversion::kUnchanged || f.conversion == Conversion::kTrimmed);
+      b.trimmed = f.conversion == Conversion::kTrimmed;
+      b.at = static_cast<size_t>(f.position > 0 ? f.position - 1 : 0);
+      b.length = static_cast<size_t>(f.length > 0 ? f.length : 0);
+      b.offset = b.def->offset;
+      b.width = b.def->length;
     } catch (const TableError& e) {
       lookup_failure_[i] = e.what();  // told on the first line that needs the field
     }
@@ -74,8 +82,20 @@ bool LineConverter::ConvertFields(std::string_view text, char* record, std::stri
                                   Policy* policy) const {
   std::memcpy(record, empty_.data(), empty_.size());
   const ExportLine line(text);
-  for (size_t i = 0; i < bound_.size(); i++) {
-    const Bound& b = bound_[i];
+  // Held in locals: the record's bytes may alias anything, so members would be read again
+  // after every store into it.
+  const Bound* const bound = bound_.data();
+  const size_t count = bound_.size();
+  for (size_t i = 0; i < count; i++) {
+    const Bound& b = bound[i];
+    if (b.plain_text) {
+      // ExportLine::Field's text, then the character field's stored form.
+      std::string_view value =
+          b.at < text.size() ? text.substr(b.at, b.length) : std::string_view();
+      if (b.trimmed) value = TiraEspacos(value);
+      PutPadded(value, b.width, record + b.offset);
+      continue;
+    }
     const LayoutField& f = *b.layout;
     if (b.shortcut && StoreByShortcut(line, f, *b.def, settings_, record + b.def->offset)) continue;
     // Most fields go over unchanged or trimmed: taken here, without the general call.

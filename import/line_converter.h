@@ -86,6 +86,14 @@ class LineConverter {
     Field* field;         // the same field, as the table lets it be set (memo fields)
     FieldKind kind;
     bool shortcut;  // a shape of value that field_shortcuts.h stores directly may come
+    // Most fields are texts of the line taken unchanged or trimmed into a character field:
+    // those go by the numbers below, without the general steps.
+    bool plain_text = false;
+    bool trimmed = false;
+    size_t at = 0;        // where the text starts in the line (0-based)
+    size_t length = 0;    // the text's length at most
+    uint32_t offset = 0;  // of the field in the record
+    uint32_t width = 0;   // of the field
   };
 
   template <typename Policy>

@@ -601,6 +601,7 @@ TEST(CdxLeaf, ShortKeysGiveTheSameTreeAsKeysReadFromTheStore) {
       {4, 0, 5000, 1, 0, true, false},          {7, ' ', 70000, 2, 0, false, false},
   };
   std::mt19937 rng(12);
+  cdx::ShortKeyRoom room;  // one for every case, as a builder thread keeps it from tag to tag
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "length " << c.key_length << " count " << c.count
                                       << " distinct " << c.distinct);
@@ -622,8 +623,8 @@ TEST(CdxLeaf, ShortKeysGiveTheSameTreeAsKeysReadFromTheStore) {
     const uint8_t pad = c.pad;
     Pages from_store, from_numbers;
     uint32_t a = cdx::WriteTree(keys, cdx::SortKeys(keys, c.unique), pad, recno, 2048, from_store);
-    uint32_t b = cdx::WriteTree(cdx::SortShortKeys(keys, c.unique), c.key_length, pad, recno, 2048,
-                                from_numbers);
+    uint32_t b =
+        cdx::WriteTree(room.Sort(keys, c.unique), c.key_length, pad, recno, 2048, from_numbers);
     EXPECT_EQ(a, b);
     ASSERT_EQ(from_store.bytes.size(), from_numbers.bytes.size());
     EXPECT_TRUE(from_store.bytes == from_numbers.bytes);

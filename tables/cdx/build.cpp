@@ -139,7 +139,9 @@ class Builder : public CdxBuilder {
   uint32_t MaxHeaderOffset() const;
   // Sorts a tag's keys and lays out its tree from offset 0; releases the keys.
   // REQUIRES: the calling thread owns `t` (see WriteTo).
-  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records);
+  // `room`: the calling thread's, for short keys.
+  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records,
+                                                   ShortKeyRoom* room);
 
   // Set by the constructor, read-only after it.
   HeaderBytes file_header_;
@@ -191,13 +193,14 @@ void Relocate(MemorySink* pages, uint16_t key_length, uint32_t base) {
   }
 }
 
-std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records) {
+std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records,
+                                                   ShortKeyRoom* room) {
   MemorySink sink;
   const uint8_t pad = PadFor(t.def.key_type);
   uint32_t pages;
   if (t.def.key_length <= kShortKeyMax) {
     // The sorted keys are whole: the store can go before the tree is written.
-    std::vector<ShortKey> sorted = SortShortKeys(t.keys, t.def.unique);
+    std::span<const ShortKey> sorted = room->Sort(t.keys, t.def.unique);
     t.keys.Release();
     pages = WriteTree(sorted, t.def.key_length, pad, records, 0, sink);
   } else {
@@ -250,10 +253,11 @@ uint64_t Builder::WriteTo(File& out) {
   for (auto& p : promises) built.push_back(p.get_future());
   std::atomic<size_t> next{0};
   auto build_tags = [&] {
+    ShortKeyRoom room;
     for (size_t k; (k = next.fetch_add(1)) < by_cost.size();) {
       const size_t i = by_cost[k];
       try {
-        promises[i].set_value(BuildTree(tags_[i], records_));
+        promises[i].set_value(BuildTree(tags_[i], records_, &room));
       } catch (...) {
         promises[i].set_exception(std::current_exception());
       }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -309,11 +310,18 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
   return order;
 }
 
-std::vector<ShortKey> SortShortKeys(const KeyStore& keys, bool unique) {
+std::span<const ShortKey> ShortKeyRoom::Sort(const KeyStore& keys, bool unique) {
   const size_t n = keys.size();
   const size_t length = keys.key_length();
-  std::vector<ShortKey> sorted(n);
-  if (n == 0) return sorted;
+  if (n > capacity_) {
+    keys_.reset();
+    scratch_.reset();
+    keys_ = std::make_unique_for_overwrite<ShortKey[]>(n);
+    scratch_ = std::make_unique_for_overwrite<ShortKey[]>(n);
+    capacity_ = n;
+  }
+  ShortKey* sorted = keys_.get();
+  if (n == 0) return {};
   // Read once, in storage order; the record number goes with the key, so the prefix is the
   // whole key and equal keys fall in record order.
   uint64_t varying = 0;
@@ -323,33 +331,31 @@ std::vector<ShortKey> SortShortKeys(const KeyStore& keys, bool unique) {
     varying |= sorted[i].value() ^ sorted[0].value();
   }
   if (n < kSmallRun) {
-    Sorter(keys).CompareSort(sorted.data(), n, 0);
+    Sorter(keys).CompareSort(sorted, n, 0);
   } else if (varying != 0) {
     // Sorted by the bits that vary, moved to the top; the keys are put back after.
     auto bits = std::make_unique<VaryingBits>(varying, sorted[0].value());
     const int count = bits->count();
-    for (ShortKey& k : sorted) {
-      const uint64_t g = bits->Gather(k.value()) << (64 - count);
-      k.hi = static_cast<uint32_t>(g >> 32);
-      k.lo = static_cast<uint32_t>(g);
+    for (size_t i = 0; i < n; i++) {
+      const uint64_t g = bits->Gather(sorted[i].value()) << (64 - count);
+      sorted[i].hi = static_cast<uint32_t>(g >> 32);
+      sorted[i].lo = static_cast<uint32_t>(g);
     }
-    std::vector<ShortKey> scratch(n);
-    RadixSort(sorted.data(), scratch.data(), n, count);
-    for (ShortKey& k : sorted) {
-      const uint64_t v = bits->Spread(k.value() >> (64 - count));
-      k.hi = static_cast<uint32_t>(v >> 32);
-      k.lo = static_cast<uint32_t>(v);
+    RadixSort(sorted, scratch_.get(), n, count);
+    for (size_t i = 0; i < n; i++) {
+      const uint64_t v = bits->Spread(sorted[i].value() >> (64 - count));
+      sorted[i].hi = static_cast<uint32_t>(v >> 32);
+      sorted[i].lo = static_cast<uint32_t>(v);
     }
   }
+  size_t kept = n;
   if (unique) {
-    size_t kept = 1;
+    kept = 1;
     for (size_t i = 1; i < n; i++) {
       if (!SamePrefix(sorted[i], sorted[kept - 1])) sorted[kept++] = sorted[i];
     }
-    sorted.resize(kept);
-    sorted.shrink_to_fit();
   }
-  return sorted;
+  return {sorted, kept};
 }
 
 }  // namespace cdx

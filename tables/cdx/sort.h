@@ -3,6 +3,8 @@
 #define IMPORTADOR_TABLES_CDX_SORT_H_
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "tables/cdx/key_store.h"
@@ -32,9 +34,19 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique);
 
 // The same order for keys of at most kShortKeyMax bytes, given as the keys themselves: the
 // tree is then written without going back to the store, whose reads in index order would
-// each miss the cache.
-// REQUIRES: keys.key_length() <= kShortKeyMax.
-std::vector<ShortKey> SortShortKeys(const KeyStore& keys, bool unique);
+// each miss the cache. The room is kept from one sort to the next by a thread that sorts
+// several tags, so that its memory is touched once, not once a tag.
+class ShortKeyRoom {
+ public:
+  // The keys in index order, valid until the next Sort or the room's end.
+  // REQUIRES: keys.key_length() <= kShortKeyMax.
+  std::span<const ShortKey> Sort(const KeyStore& keys, bool unique);
+
+ private:
+  std::unique_ptr<ShortKey[]> keys_;
+  std::unique_ptr<ShortKey[]> scratch_;  // the radix passes move the keys to and fro
+  size_t capacity_ = 0;                  // of both
+};
 
 }  // namespace cdx
 }  // namespace importador

@@ -104,7 +104,7 @@ uint32_t WriteTree(const KeyStore& keys, const std::vector<uint32_t>& order, uin
   return leaves + WriteInteriorLevels(bounds, first, sink);
 }
 
-uint32_t WriteTree(const std::vector<ShortKey>& keys, uint16_t key_length, uint8_t pad,
+uint32_t WriteTree(std::span<const ShortKey> keys, uint16_t key_length, uint8_t pad,
                    uint32_t max_record, uint32_t first, PageSink& sink) {
   uint8_t page[kPageSize];
   ShortLeafPacker packer(key_length, pad, LeafWidthsFor(key_length, max_record), page);

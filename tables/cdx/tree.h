@@ -4,6 +4,7 @@
 #define IMPORTADOR_TABLES_CDX_TREE_H_
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tables/cdx/format.h"
@@ -28,7 +29,7 @@ uint32_t WriteTree(const KeyStore& keys, const std::vector<uint32_t>& order, uin
                    uint32_t max_record, uint32_t first, PageSink& sink);
 
 // The same tree from keys of `key_length` <= kShortKeyMax bytes given whole, in index order.
-uint32_t WriteTree(const std::vector<ShortKey>& keys, uint16_t key_length, uint8_t pad,
+uint32_t WriteTree(std::span<const ShortKey> keys, uint16_t key_length, uint8_t pad,
                    uint32_t max_record, uint32_t first, PageSink& sink);
 
 // The most pages a tree of `key_count` keys can take, every key stored whole.
