@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -166,6 +167,34 @@ TEST_F(ExprTest, CharacterResultsAndWidths) {
     out.pop_back();
     EXPECT_EQ(out, c.expected);
     EXPECT_EQ(e->Evaluate(Record(c.record).data()).str, c.expected);
+  }
+}
+
+// DTOS of a date field hands on the stored digits of a valid date, and blanks for anything
+// else held in the field, as for the empty date; DTOC and YEAR read the same dates.
+TEST_F(ExprTest, DtosOfStoredDatesValidOrNot) {
+  const FieldDef& dt = *std::find_if(fields_.begin(), fields_.end(),
+                                     [](const FieldDef& f) { return f.name == "DT"; });
+  struct Case {
+    const char* stored;
+    const char* dtos;
+    const char* dtoc;
+  } cases[] = {
+      {"20240229", "20240229", "29/02/2024"}, {"20230229", "        ", "  /  /    "},
+      {"20241301", "        ", "  /  /    "}, {"2024013 ", "        ", "  /  /    "},
+      {"00000000", "        ", "  /  /    "}, {"19000101", "19000101", "01/01/1900"},
+  };
+  auto dtos = Compile("DTOS(DT)");
+  auto dtoc = Compile("DTOC(DT)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    std::string record = Record('A');
+    record.replace(dt.offset, 8, c.stored);
+    char out[10];
+    dtos->EvaluateCharacter(record.data(), out);
+    EXPECT_EQ(std::string(out, 8), c.dtos);
+    dtoc->EvaluateCharacter(record.data(), out);
+    EXPECT_EQ(std::string(out, 10), c.dtoc);
   }
 }
 

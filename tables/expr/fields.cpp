@@ -88,6 +88,10 @@ class DateField : public Node {
   double Num(const char* rec) const override {
     return static_cast<double>(ParseStoredDate(rec + offset_));
   }
+  const char* StoredDigits(const char* rec) const override {
+    int year, month, day;
+    return Ymd(rec, &year, &month, &day) ? rec + offset_ : nullptr;
+  }
   // The stored digits are the date already; no round trip through the day number.
   bool Ymd(const char* rec, int* year, int* month, int* day) const override {
     const char* p = rec + offset_;

@@ -43,6 +43,9 @@ class Node {
   virtual bool Logic(const char* rec) const;
   // Date and datetime: the calendar date; false for an empty date.
   virtual bool Ymd(const char* rec, int* year, int* month, int* day) const;
+  // Date: the eight digits yyyymmdd of a valid date where the record holds them as they
+  // are (a date field); null otherwise, and then Ymd tells the date.
+  virtual const char* StoredDigits(const char* /*rec*/) const { return nullptr; }
 
  protected:
   Node(ExprType type, bool constant, int width = 0, int room = 0)

@@ -155,6 +155,12 @@ class DateText : public Node {
         dtos_(dtos) {}
 
   int Chars(const char* rec, char* out) const override {
+    if (dtos_) {
+      if (const char* digits = date_->StoredDigits(rec)) {
+        std::memcpy(out, digits, 8);  // a date field's bytes are DTOS's text already
+        return 8;
+      }
+    }
     int year, month, day;
     if (!date_->Ymd(rec, &year, &month, &day)) {
       std::memcpy(out, dtos_ ? "        " : "  /  /    ", width());
