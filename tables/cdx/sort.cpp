@@ -313,14 +313,8 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
 std::span<const ShortKey> ShortKeyRoom::Sort(const KeyStore& keys, bool unique) {
   const size_t n = keys.size();
   const size_t length = keys.key_length();
-  if (n > capacity_) {
-    keys_.reset();
-    scratch_.reset();
-    keys_ = std::make_unique_for_overwrite<ShortKey[]>(n);
-    scratch_ = std::make_unique_for_overwrite<ShortKey[]>(n);
-    capacity_ = n;
-  }
-  ShortKey* sorted = keys_.get();
+  if (n > keys_.size) keys_.Grow(n);
+  ShortKey* sorted = keys_.items.get();
   if (n == 0) return {};
   // Read once, in storage order; the record number goes with the key, so the prefix is the
   // whole key and equal keys fall in record order.
@@ -336,16 +330,34 @@ std::span<const ShortKey> ShortKeyRoom::Sort(const KeyStore& keys, bool unique) 
     // Sorted by the bits that vary, moved to the top; the keys are put back after.
     auto bits = std::make_unique<VaryingBits>(varying, sorted[0].value());
     const int count = bits->count();
-    for (size_t i = 0; i < n; i++) {
-      const uint64_t g = bits->Gather(sorted[i].value()) << (64 - count);
-      sorted[i].hi = static_cast<uint32_t>(g >> 32);
-      sorted[i].lo = static_cast<uint32_t>(g);
-    }
-    RadixSort(sorted, scratch_.get(), n, count);
-    for (size_t i = 0; i < n; i++) {
-      const uint64_t v = bits->Spread(sorted[i].value() >> (64 - count));
-      sorted[i].hi = static_cast<uint32_t>(v >> 32);
-      sorted[i].lo = static_cast<uint32_t>(v);
+    if (count <= 32) {
+      // Few enough to travel in one word with the record number: the passes move eight
+      // bytes a key instead of twelve.
+      if (n > packed_.size) packed_.Grow(n);
+      if (n > packed_scratch_.size) packed_scratch_.Grow(n);
+      PackedKey* packed = packed_.items.get();
+      for (size_t i = 0; i < n; i++) {
+        packed[i].hi = static_cast<uint32_t>(bits->Gather(sorted[i].value()) << (32 - count));
+        packed[i].lo = sorted[i].recno;
+      }
+      RadixSort(packed, packed_scratch_.items.get(), n, count);
+      for (size_t i = 0; i < n; i++) {
+        const uint64_t v = bits->Spread(packed[i].hi >> (32 - count));
+        sorted[i] = {static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v), packed[i].lo};
+      }
+    } else {
+      for (size_t i = 0; i < n; i++) {
+        const uint64_t g = bits->Gather(sorted[i].value()) << (64 - count);
+        sorted[i].hi = static_cast<uint32_t>(g >> 32);
+        sorted[i].lo = static_cast<uint32_t>(g);
+      }
+      if (n > scratch_.size) scratch_.Grow(n);
+      RadixSort(sorted, scratch_.items.get(), n, count);
+      for (size_t i = 0; i < n; i++) {
+        const uint64_t v = bits->Spread(sorted[i].value() >> (64 - count));
+        sorted[i].hi = static_cast<uint32_t>(v >> 32);
+        sorted[i].lo = static_cast<uint32_t>(v);
+      }
     }
   }
   size_t kept = n;

@@ -43,9 +43,29 @@ class ShortKeyRoom {
   std::span<const ShortKey> Sort(const KeyStore& keys, bool unique);
 
  private:
-  std::unique_ptr<ShortKey[]> keys_;
-  std::unique_ptr<ShortKey[]> scratch_;  // the radix passes move the keys to and fro
-  size_t capacity_ = 0;                  // of both
+  // A key's varying bits at the top of `hi`, its record number in `lo`: for keys that
+  // differ in no more than 32 bits.
+  struct PackedKey {
+    uint32_t hi;
+    uint32_t lo;
+  };
+  // An array that only grows, left uninitialized.
+  template <class T>
+  struct Room {
+    void Grow(size_t n) {
+      items.reset();
+      items = std::make_unique_for_overwrite<T[]>(n);
+      size = n;
+    }
+    std::unique_ptr<T[]> items;
+    size_t size = 0;
+  };
+
+  Room<ShortKey> keys_;
+  // What the radix passes move the keys to and fro with, by the form they sort them in.
+  Room<ShortKey> scratch_;
+  Room<PackedKey> packed_;
+  Room<PackedKey> packed_scratch_;
 };
 
 }  // namespace cdx
