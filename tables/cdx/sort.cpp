@@ -171,6 +171,7 @@ class Sorter {
 
   // The same from depth 0 for many items, on this thread and one more: the items are first
   // split by the top bits of their prefixes, and each thread sorts the groups of one half.
+  // The items are positions 0 to n-1 once this starts: it sets them itself, on both threads.
   void SortOnTwoThreads(Item* items, Item* scratch, size_t n) {
     constexpr size_t kGroups = size_t{1} << kGroupBits;
     // Each thread loads and counts one half of the items, then moves it to its groups: the
@@ -179,8 +180,10 @@ class Sorter {
     std::vector<uint32_t> counts[2] = {std::vector<uint32_t>(kGroups, 0),
                                        std::vector<uint32_t>(kGroups, 0)};
     OnTwoThreads([&](int half) {
-      Item* first = items + (half == 0 ? 0 : mid);
+      const size_t begin = half == 0 ? 0 : mid;
+      Item* first = items + begin;
       const size_t size = half == 0 ? mid : n - mid;
+      for (size_t i = 0; i < size; i++) first[i].pos = static_cast<uint32_t>(begin + i);
       Load(first, size, 0);
       for (size_t i = 0; i < size; i++) counts[half][Group(first[i])]++;
     });
@@ -284,16 +287,17 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
   std::vector<uint32_t> order;
   if (n == 0) return order;
   {
-    std::vector<Item> items(n);
-    std::vector<Item> scratch(n);
-    for (size_t i = 0; i < n; i++) items[i].pos = static_cast<uint32_t>(i);
+    // Left uninitialized: a large sort first touches them on both of its threads.
+    auto items = std::make_unique_for_overwrite<Item[]>(n);
+    auto scratch = std::make_unique_for_overwrite<Item[]>(n);
     Sorter sorter(keys);
     if (n >= kTwoThreadRun) {
-      sorter.SortOnTwoThreads(items.data(), scratch.data(), n);
+      sorter.SortOnTwoThreads(items.get(), scratch.get(), n);
     } else {
-      sorter.Sort(items.data(), scratch.data(), n, 0);
+      for (size_t i = 0; i < n; i++) items[i].pos = static_cast<uint32_t>(i);
+      sorter.Sort(items.get(), scratch.get(), n, 0);
     }
-    scratch = std::vector<Item>();
+    scratch.reset();
     order.resize(n);
     for (size_t i = 0; i < n; i++) order[i] = items[i].pos;
   }
