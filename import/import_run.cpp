@@ -35,6 +35,7 @@ struct Position {
 // next batch is read while the helper converts the current one.
 constexpr size_t kBatchLines = 4096;
 constexpr size_t kBatchBytes = 4 << 20;  // records of a batch, at most: wide tables take fewer
+constexpr size_t kFirstBatchLines = 256;
 
 // A batch with the texts its lines view and the numbers of those lines in the file.
 struct ReadBatch {
@@ -91,7 +92,10 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   LineLoader one_line(converter, table);
   uint64_t loaded = 0;
   at->line = 0;  // a failure while reading names no line already loaded
-  bool more = ReadLines(reader, batch_lines, progress, &batches[0]);
+  // The first batches are small, and grow: the helper starts converting while this thread is
+  // still reading, instead of waiting for a whole batch.
+  size_t next_lines = std::min<size_t>(kFirstBatchLines, batch_lines);
+  bool more = ReadLines(reader, next_lines, progress, &batches[0]);
   if (!batches[0].lines.lines.empty()) batch.Start(&batches[0].lines);
   for (size_t cur = 0; !batches[cur].lines.lines.empty(); cur = 1 - cur) {
     ReadBatch& now = batches[cur];
@@ -102,7 +106,8 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
     next.lines.lines.clear();
     if (more) {
       try {
-        more = ReadLines(reader, batch_lines, progress, &next);
+        next_lines = std::min(next_lines * 2, batch_lines);
+        more = ReadLines(reader, next_lines, progress, &next);
       } catch (...) {
         read_failure = std::current_exception();
         next.lines.lines.clear();

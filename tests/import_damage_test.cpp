@@ -341,7 +341,9 @@ TEST_F(ImportDamageTest, RefusedLineIsToldBeforeAChangeFoundLater) {
   std::string bad = line;
   bad.replace(56, 8, "31022020");  // admission on 31 February
   std::string lines;
-  for (int i = 1; i <= 6000; i++) lines += i == 3 ? bad : line;
+  // Batches grow from 256 lines: line 3000 is in the batch that ends at 3840, and the first
+  // progress (line 4096), which cuts the file, comes while the next one is read.
+  for (int i = 1; i <= 6000; i++) lines += i == 3000 ? bad : line;
   const fs::path export_path = export_dir() / "funcionarios.txt";
   testing::WriteFile(export_path, lines);
   bool changed = false;
@@ -355,7 +357,7 @@ TEST_F(ImportDamageTest, RefusedLineIsToldBeforeAChangeFoundLater) {
     });
     ADD_FAILURE() << "loaded a refused line";
   } catch (const ImportError& e) {
-    EXPECT_EQ(e.line(), 3u) << e.what();
+    EXPECT_EQ(e.line(), 3000u) << e.what();
     EXPECT_FALSE(std::string(e.what()).starts_with("The file changed")) << e.what();
   }
   EXPECT_TRUE(changed);

@@ -235,13 +235,13 @@ uint64_t Builder::WriteTo(File& out) {
     return uint64_t{tags_[a].def.key_length} * tags_[a].keys.size() >
            uint64_t{tags_[b].def.key_length} * tags_[b].keys.size();
   });
-  // The costliest tag, when its long keys are read back from the store, is sorted first:
-  // its sort then has both processors to itself (SortKeys splits large sorts in two), and
-  // its tree, which only one thread can write, is laid out while the other builder does
-  // the remaining tags.
+  // The costliest tag, when its long keys are read back from the store and are enough to be
+  // sorted on two threads, is sorted first: its sort then has both processors to itself,
+  // and its tree, which only one thread can write, is laid out while the other builder
+  // does the remaining tags.
   if (!by_cost.empty()) {
     TagData& t = tags_[by_cost[0]];
-    if (t.def.key_length > kShortKeyMax) {
+    if (t.def.key_length > kShortKeyMax && t.keys.size() >= kTwoThreadSort) {
       t.order = SortKeys(t.keys, t.def.unique);
       t.sorted = true;
     }

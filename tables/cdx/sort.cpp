@@ -44,8 +44,6 @@ constexpr size_t kSmallRun = 64;
 // six for eight-byte ones, instead of five and eight.
 constexpr size_t kWideRun = size_t{1} << 16;
 constexpr int kMaxPasses = 8;
-// From this size on, keys read back from the store are sorted on two threads.
-constexpr size_t kTwoThreadRun = size_t{1} << 17;
 // How far ahead keys are fetched when they are visited out of storage order.
 constexpr size_t kAhead = 16;
 
@@ -291,7 +289,7 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
     auto items = std::make_unique_for_overwrite<Item[]>(n);
     auto scratch = std::make_unique_for_overwrite<Item[]>(n);
     Sorter sorter(keys);
-    if (n >= kTwoThreadRun) {
+    if (n >= kTwoThreadSort) {
       sorter.SortOnTwoThreads(items.get(), scratch.get(), n);
     } else {
       for (size_t i = 0; i < n; i++) items[i].pos = static_cast<uint32_t>(i);

@@ -15,6 +15,9 @@ namespace cdx {
 // Keys up to this length are sorted whole, as numbers, and never read back from the store.
 constexpr uint16_t kShortKeyMax = 8;
 
+// From this many keys on, SortKeys sorts on two threads: the caller's and one of its own.
+constexpr size_t kTwoThreadSort = size_t{1} << 15;
+
 // A key of at most kShortKeyMax bytes with its record number. `hi` holds its first four bytes
 // and `lo` the next four, big-endian, so the pair compares like the bytes; bytes past the key's
 // length are zero. Twelve bytes: with a million keys per tag every byte counts.
