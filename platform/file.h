@@ -51,8 +51,9 @@ class File {
   virtual int64_t ModifiedTime() = 0;
   virtual void Truncate(uint64_t size) = 0;
   virtual void Sync() = 0;
-  // Starts writing the range to disk without waiting, so that a later Sync has less left to
-  // do. Only a hint: nothing where the system has no such call.
+  // Starts writing the range to disk, so that a later Sync has less left to do; may wait
+  // while the disk is busy. Only a hint: nothing where the system has no such call. It
+  // touches nothing of the object, so one thread may call it while another writes the file.
   virtual void StartWriteBack(uint64_t /*offset*/, uint64_t /*n*/) {}
   virtual const std::string& path() const = 0;
   // Whether `path` still names this open file: false once another file took its name. Always

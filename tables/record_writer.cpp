@@ -2,14 +2,16 @@
 
 namespace importador {
 
-RecordWriter::RecordWriter(File* file, uint64_t offset, uint32_t record_length,
-                           CdxBuilder* index)
+RecordWriter::RecordWriter(File* file, uint64_t offset, uint32_t record_length, CdxBuilder* index)
     : file_(file), record_length_(record_length), index_(index), offset_(offset) {
   buffer_.reserve(kBufferBytes + record_length_);
   worker_ = std::thread([this] { Run(); });
+  flusher_ = std::thread([this] { Flush(); });
 }
 
-RecordWriter::~RecordWriter() { Stop(); }
+RecordWriter::~RecordWriter() {
+  Stop();
+}
 
 void RecordWriter::Stop() {
   {
@@ -18,6 +20,7 @@ void RecordWriter::Stop() {
   }
   cv_.notify_all();
   if (worker_.joinable()) worker_.join();
+  if (flusher_.joinable()) flusher_.join();
 }
 
 void RecordWriter::Submit() {
@@ -60,7 +63,11 @@ void RecordWriter::Run() {
     }
     try {
       file_->WriteAt(offset_, work.data(), work.size());
-      file_->StartWriteBack(offset_, work.size());  // the commit's sync then finds little to do
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        written_.emplace_back(offset_, work.size());
+      }
+      cv_.notify_all();
       offset_ += work.size();
       if (index_ != nullptr)
         for (size_t at = 0; at < work.size(); at += record_length_)
@@ -76,6 +83,19 @@ void RecordWriter::Run() {
       spare_.push_back(std::move(work));
     }
     cv_.notify_all();
+  }
+}
+
+void RecordWriter::Flush() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    cv_.wait(lock, [this] { return !written_.empty() || closing_; });
+    if (closing_) return;  // the commit's sync takes what is left
+    const auto [offset, n] = written_.front();
+    written_.pop_front();
+    lock.unlock();
+    file_->StartWriteBack(offset, n);  // the commit's sync then finds little to do
+    lock.lock();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -19,11 +20,12 @@
 namespace importador {
 
 // Threads: the caller (one thread: the one that constructs it and calls Add, Finish and the
-// destructor) and the writer thread, started by the constructor and joined by Finish or the
-// destructor. A full buffer is owned by the caller while it fills, by the queue (mu_) once
-// Submit() hands it over, and by the writer thread from the moment Run() takes it out until
-// it goes back to spare_. The file and the index builder belong to the writer thread from the
-// constructor until the join, then to the caller again.
+// destructor), the writer thread and the flusher thread, both started by the constructor and
+// joined by Finish or the destructor. A full buffer is owned by the caller while it fills, by
+// the queue (mu_) once Submit() hands it over, and by the writer thread from the moment Run()
+// takes it out until it goes back to spare_. The file and the index builder belong to the
+// writer thread from the constructor until the join, then to the caller again; the flusher
+// only asks the file to start writing back what the writer thread wrote (File::StartWriteBack).
 class RecordWriter {
  public:
   // Records go to `file` from `offset` on, numbered from 1; `index` may be null. Neither may
@@ -51,29 +53,36 @@ class RecordWriter {
   void Submit();
   // The writer thread's loop: takes queued buffers and writes them until closing_.
   void Run();
+  // The flusher thread's loop: starts the write-back of the ranges the writer thread has
+  // written. That call may wait while the disk is busy; the writer thread goes on meanwhile,
+  // and the file's last sync takes what is left.
+  void Flush();
   // Tells the writer thread to end and joins it.
   // REQUIRES: mu_ not held; called on the caller's thread.
   void Stop();
 
-  File* const file_;          // Only the writer thread touches this after the constructor.
+  File* const file_;  // Only the writer thread touches this after the constructor.
   const uint32_t record_length_;
-  CdxBuilder* const index_;   // Only the writer thread touches this after the constructor.
+  CdxBuilder* const index_;  // Only the writer thread touches this after the constructor.
   // The caller's buffer, being filled, on a cache line of its own: the two threads write
   // their own state on every record. Only the caller's thread touches this.
   alignas(64) std::string buffer_;
 
   std::mutex mu_;
-  std::condition_variable cv_;        // notified whenever a member guarded by mu_ changes
-  std::deque<std::string> waiting_;   // Guarded by mu_. Full buffers, oldest first.
-  std::vector<std::string> spare_;    // Guarded by mu_. Written buffers, for reuse.
-  bool closing_ = false;              // Guarded by mu_.
-  bool busy_ = false;                 // Guarded by mu_. The writer thread holds a buffer.
-  std::exception_ptr error_;          // Guarded by mu_. The writer thread's failure.
-  std::thread worker_;                // Only the caller's thread touches this.
+  std::condition_variable cv_;       // notified whenever a member guarded by mu_ changes
+  std::deque<std::string> waiting_;  // Guarded by mu_. Full buffers, oldest first.
+  std::vector<std::string> spare_;   // Guarded by mu_. Written buffers, for reuse.
+  bool closing_ = false;             // Guarded by mu_.
+  bool busy_ = false;                // Guarded by mu_. The writer thread holds a buffer.
+  std::exception_ptr error_;         // Guarded by mu_. The writer thread's failure.
+  // Guarded by mu_. Ranges written and not yet handed to the write-back, oldest first.
+  std::deque<std::pair<uint64_t, uint64_t>> written_;
+  std::thread worker_;   // Only the caller's thread touches this.
+  std::thread flusher_;  // Only the caller's thread touches this.
   // Where the next buffer goes. Only the writer thread touches this after the constructor,
   // until Stop() joins it; Finish() reads it after the join.
   alignas(64) uint64_t offset_;
-  uint32_t next_recno_ = 1;           // Only the writer thread touches this.
+  uint32_t next_recno_ = 1;  // Only the writer thread touches this.
 };
 
 }  // namespace importador
