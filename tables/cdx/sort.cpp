@@ -40,8 +40,7 @@ bool SamePrefix(const T& a, const T& b) {
 // Below this a comparison sort beats another round of radix passes.
 constexpr size_t kSmallRun = 64;
 // From this size on, digits of 11 bits: fewer passes over the items, for larger tables of
-// counts to clear. A million twelve-byte items then take four passes for five-byte keys and
-// six for eight-byte ones, instead of five and eight.
+// counts to clear. Eight bytes of prefix then take six passes instead of eight.
 constexpr size_t kWideRun = size_t{1} << 16;
 constexpr int kMaxPasses = 8;
 // How far ahead keys are fetched when they are visited out of storage order.
@@ -59,8 +58,8 @@ void LoadPrefix(const uint8_t* key, size_t rest, T* item) {
 
 // Least significant digit first over the first `bits` bits of the prefixes (those after are
 // zero in every item), of which the first `same` are known to be the same in every item,
-// skipping digits that are the same in every item. Stable.
-// `wide`: digits of 11 bits whatever n.
+// skipping digits that are the same in every item. Stable. With `wide`, digits of 11 bits
+// whatever n.
 template <class T>
 void RadixSort(T* items, T* scratch, size_t n, int bits, int same = 0, bool wide = false) {
   const int sorted_bits = bits - same;
