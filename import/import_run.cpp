@@ -100,8 +100,9 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   for (size_t cur = 0; !batches[cur].lines.lines.empty(); cur = 1 - cur) {
     ReadBatch& now = batches[cur];
     ReadBatch& next = batches[1 - cur];
-    // A failure to read the next batch is told after this batch's lines are posted, as
-    // when the lines are read one batch at a time: a line that fails first is the failure.
+    // A failure to read the next batch is told after this batch's lines are posted: a line
+    // of this batch that fails is the failure told, as when a batch is read only once the
+    // one before it is posted. (Within one batch, a failure to read it comes first.)
     std::exception_ptr read_failure;
     next.lines.lines.clear();
     if (more) {

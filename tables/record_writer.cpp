@@ -6,7 +6,12 @@ RecordWriter::RecordWriter(File* file, uint64_t offset, uint32_t record_length, 
     : file_(file), record_length_(record_length), index_(index), offset_(offset) {
   buffer_.reserve(kBufferBytes + record_length_);
   worker_ = std::thread([this] { Run(); });
-  flusher_ = std::thread([this] { Flush(); });
+  try {
+    flusher_ = std::thread([this] { Flush(); });
+  } catch (...) {
+    Stop();  // the writer thread must not outlive a writer that was never made
+    throw;
+  }
 }
 
 RecordWriter::~RecordWriter() {

@@ -468,13 +468,15 @@ TEST(CdxSort, LargeSortsGiveThePlainStableOrder) {
     const char* what;
     uint16_t key_length;
     int alphabet;  // bytes drawn from this many letters: long shared prefixes when few
-    int varied;    // only the first `varied` bytes vary; the rest are blanks
+    int lead;      // the first `lead` bytes are the same in every key
+    int varied;    // then `varied` bytes vary; the rest are blanks
     bool unique;
   } cases[] = {
-      {"names", 20, 3, 20, false},
-      {"names, unique", 12, 2, 12, true},
-      {"one key for all", 16, 1, 16, false},
-      {"first byte alone", 10, 26, 1, false},
+      {"names", 20, 3, 0, 20, false},
+      {"names, unique", 12, 2, 0, 12, true},
+      {"one key for all", 16, 1, 0, 16, false},
+      {"first byte alone", 10, 26, 0, 1, false},
+      {"a prefix shared by all", 14, 10, 3, 6, false},
   };
   std::mt19937 rng(7);
   for (const Case& c : cases) {
@@ -484,7 +486,9 @@ TEST(CdxSort, LargeSortsGiveThePlainStableOrder) {
     for (size_t i = 0; i < n; i++) {
       uint8_t* key = keys.Append(static_cast<uint32_t>(i + 1));
       std::memset(key, ' ', c.key_length);
-      for (int b = 0; b < c.varied; b++) key[b] = static_cast<uint8_t>('A' + rng() % c.alphabet);
+      std::memset(key, '2', c.lead);
+      for (int b = c.lead; b < c.lead + c.varied; b++)
+        key[b] = static_cast<uint8_t>('A' + rng() % c.alphabet);
     }
     std::vector<uint32_t> want(n);
     for (uint32_t i = 0; i < n; i++) want[i] = i;

@@ -167,43 +167,63 @@ class Sorter {
   }
 
   // The same from depth 0 for many items, on this thread and one more: the items are first
-  // split by the top bits of their prefixes, and each thread sorts the groups of one half.
+  // split into groups by the first bits in which their prefixes differ, and each thread sorts
+  // the groups of about half the items.
   // The items are positions 0 to n-1 once this starts: it sets them itself, on both threads.
   void SortOnTwoThreads(Item* items, Item* scratch, size_t n) {
     constexpr size_t kGroups = size_t{1} << kGroupBits;
-    // Each thread loads and counts one half of the items, then moves it to its groups: the
-    // first half's items go before the second's in every group, which keeps position order.
     const size_t mid = n / 2;
+    auto begin_of = [mid](int half) { return half == 0 ? size_t{0} : mid; };
+    auto end_of = [mid, n](int half) { return half == 0 ? mid : n; };
+    // Each thread loads one half, noting the bits in which its prefixes differ from the first.
+    Item first;
+    LoadPrefix(keys_.key(0), key_length_, &first);
+    uint64_t varying[2] = {0, 0};
+    OnTwoThreads([&](int half) {
+      uint64_t v = 0;
+      for (size_t i = begin_of(half); i < end_of(half); i++) {
+        items[i].pos = static_cast<uint32_t>(i);
+        if (i + kAhead < n) __builtin_prefetch(keys_.key(i + kAhead));
+        LoadPrefix(keys_.key(i), key_length_, &items[i]);
+        v |= Value(items[i]) ^ Value(first);
+      }
+      varying[half] = v;
+    });
+    // The leading bits all prefixes share say nothing: the groups start past them.
+    const uint64_t all_varying = varying[0] | varying[1];
+    const int shared = all_varying == 0 ? 64 - kGroupBits
+                                        : std::min(std::countl_zero(all_varying), 64 - kGroupBits);
+    auto group = [shared](const Item& item) {
+      return static_cast<size_t>(Value(item) << shared >> (64 - kGroupBits));
+    };
+    // Then each counts its half's groups, and moves its items there: the first half's items
+    // go before the second's in every group, which keeps position order.
     std::vector<uint32_t> counts[2] = {std::vector<uint32_t>(kGroups, 0),
                                        std::vector<uint32_t>(kGroups, 0)};
     OnTwoThreads([&](int half) {
-      const size_t begin = half == 0 ? 0 : mid;
-      Item* first = items + begin;
-      const size_t size = half == 0 ? mid : n - mid;
-      for (size_t i = 0; i < size; i++) first[i].pos = static_cast<uint32_t>(begin + i);
-      Load(first, size, 0);
-      for (size_t i = 0; i < size; i++) counts[half][Group(first[i])]++;
+      for (size_t i = begin_of(half); i < end_of(half); i++) counts[half][group(items[i])]++;
     });
     std::vector<uint32_t> start(kGroups + 1, 0);
     for (size_t g = 0; g < kGroups; g++) start[g + 1] = start[g] + counts[0][g] + counts[1][g];
     OnTwoThreads([&](int half) {
       std::vector<uint32_t> at(kGroups);
       for (size_t g = 0; g < kGroups; g++) at[g] = start[g] + (half == 0 ? 0 : counts[0][g]);
-      const size_t begin = half == 0 ? 0 : mid, end = half == 0 ? mid : n;
-      for (size_t i = begin; i < end; i++) scratch[at[Group(items[i])]++] = items[i];
+      for (size_t i = begin_of(half); i < end_of(half); i++)
+        scratch[at[group(items[i])]++] = items[i];
     });
     // Each group is sorted into the scratch array, then moved back whole; each thread takes
     // the groups of about half the items.
     size_t split = 0;
     while (split < kGroups && start[split] < mid) split++;
+    const int same = shared + kGroupBits;  // bits alike within a group
     OnTwoThreads([&](int half) {
-      const size_t first = half == 0 ? 0 : split, end = half == 0 ? split : kGroups;
-      for (size_t g = first; g < end; g++) {
+      const size_t first_group = half == 0 ? 0 : split, end = half == 0 ? split : kGroups;
+      for (size_t g = first_group; g < end; g++) {
         const size_t size = start[g + 1] - start[g];
-        if (size > 1) SortLoaded(scratch + start[g], items + start[g], size, 0, kGroupBits);
+        if (size > 1) SortLoaded(scratch + start[g], items + start[g], size, 0, same);
       }
-      std::memcpy(items + start[first], scratch + start[first],
-                  (start[end] - start[first]) * sizeof(Item));
+      std::memcpy(items + start[first_group], scratch + start[first_group],
+                  (start[end] - start[first_group]) * sizeof(Item));
     });
   }
 
@@ -269,9 +289,9 @@ class Sorter {
     }
   }
 
-  // Groups of the split for two threads: by the top bits of the prefix.
+  // Groups of the split for two threads: by this many bits of the prefix.
   static constexpr int kGroupBits = 11;
-  static size_t Group(const Item& item) { return item.hi >> (32 - kGroupBits); }
+  static uint64_t Value(const Item& item) { return uint64_t{item.hi} << 32 | item.lo; }
 
   const KeyStore& keys_;
   const size_t key_length_;

@@ -57,6 +57,7 @@ class ShortKeyRoom {
   struct Room {
     void Grow(size_t n) {
       items.reset();
+      size = 0;  // so when the allocation fails: the next Sort tries again
       items = std::make_unique_for_overwrite<T[]>(n);
       size = n;
     }
