@@ -71,8 +71,6 @@ bool ReadLines(ExportReader* reader, size_t max_lines, const ProgressFn& progres
     size_t end = i + 1 < starts.size() ? starts[i + 1] : all.size();
     batch->lines.lines.push_back(all.substr(starts[i], end - starts[i]));
   }
-  batch->lines.records = batch->records.data();
-  batch->lines.ok = batch->ok.data();
   return more;
 }
 
@@ -87,6 +85,8 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   for (ReadBatch& b : batches) {
     b.records.assign(batch_lines * length, '\0');
     b.ok.assign(batch_lines, 0);
+    b.lines.records = b.records.data();
+    b.lines.ok = b.ok.data();
   }
   BatchConverter batch(converter);
   LineLoader one_line(converter, table);
@@ -110,8 +110,7 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
         next_lines = std::min(next_lines * 2, batch_lines);
         more = ReadLines(reader, next_lines, progress, &next);
       } catch (...) {
-        read_failure = std::current_exception();
-        next.lines.lines.clear();
+        read_failure = std::current_exception();  // ReadLines left no lines in `next`
       }
       if (!next.lines.lines.empty()) batch.Start(&next.lines);
     }
