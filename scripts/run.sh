@@ -37,6 +37,22 @@ rm -rf "$OUT"
 mkdir -p "$OUT"
 cp -R demo/. "$OUT/"
 
+# The tables of the demo, as paths under out/demo/, for the closing line.
+table_list() {
+  find "$OUT" -type f -iname '*.dbf' | LC_ALL=C sort | sed "s|^$OUT/||" | paste -sd ' ' -
+}
+
+# The last line of the run: what happened and where the tables are, so that it need not be
+# looked for above the dump of the tables.
+closing_line() {
+  local what=$1 rc=$2
+  if ((rc == 0)); then
+    echo "==> Result: $what ended with exit code 0; the loaded tables are in $ROOT/$OUT/ ($(table_list))"
+  else
+    echo "==> Result: $what FAILED with exit code $rc (its message is above); the demo tables are in $ROOT/$OUT/ ($(table_list))"
+  fi
+}
+
 show_tables() {
   local table show_rc=0
   while IFS= read -r table; do
@@ -69,10 +85,18 @@ if [[ -n ${DISPLAY:-} ]]; then
   trap 'rm -f "$WINEPREFIX/dosdevices/$drive:"' EXIT
   D=${drive^^}:
   echo "==> Importador.exe at $D\Importador\Importador.exe; the export files are in $D\export"
+  before=$(find "$OUT" -type f -iname '*.dbf' -exec md5sum {} + | LC_ALL=C sort)
   IMPORTADOR_WINE_DISPLAY=$DISPLAY sh cmake/wine-run.sh "$D\Importador\Importador.exe"
   rc=$?
+  after=$(find "$OUT" -type f -iname '*.dbf' -exec md5sum {} + | LC_ALL=C sort)
+  changed=$(comm -13 <(echo "$before") <(echo "$after") | wc -l)
   echo "==> Importador.exe ended with exit code $rc"
-  show_tables || fail "showing the tables failed"
+  show_tables || echo "run.sh: showing the tables failed" >&2
+  if ((changed == 0)); then
+    closing_line "the window program Importador.exe, closed with no table changed," "$rc"
+  else
+    closing_line "the window program Importador.exe, which changed $changed table(s)," "$rc"
+  fi
   exit $rc
 fi
 echo "==> no display: importador-cli runs the demo. To see the window, run this script in a"
@@ -95,5 +119,6 @@ echo "==> import finished with exit code $rc"
 show_rc=0
 show_tables || show_rc=1
 
-((rc == 0)) || fail "the import failed (exit code $rc)"
-((show_rc == 0)) || fail "showing the tables failed"
+((show_rc == 0)) || echo "run.sh: showing the tables failed" >&2
+closing_line "the import by importador-cli" "$rc"
+((rc == 0 && show_rc == 0)) || exit 1

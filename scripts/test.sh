@@ -11,20 +11,22 @@
 # Usage: bash scripts/test.sh [native] [windows] [asan] [tsan] [fuzz]    (no argument: all five)
 # Environment: JOBS (parallel jobs, default 2), CTEST_ARGS (extra ctest arguments, e.g. "-R Cdx"),
 #              WINEPREFIX (default $HOME/.wine-importador).
-# Ends with one line "Total: N passed, N failed" and exits non-zero if any part failed.
+# Ends with one line "Total: N passed, N failed, N skipped" (skipped tests are not counted as
+# passed) and exits non-zero if any part failed.
 set -uo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=${JOBS:-2}
 read -r -a EXTRA_CTEST <<<"${CTEST_ARGS:-}"
 
-bash "$ROOT/scripts/setup.sh" || { echo "test.sh: setup failed"; echo "Total: 0 passed, 1 failed"; exit 1; }
+bash "$ROOT/scripts/setup.sh" || { echo "test.sh: setup failed"; echo "Total: 0 passed, 1 failed, 0 skipped"; exit 1; }
 
 phases=("$@")
 ((${#phases[@]})) || phases=(native windows asan tsan fuzz)
 
 total_passed=0
 total_failed=0
+total_skipped=0
 report=()
 wine_started=0
 
@@ -82,12 +84,16 @@ run_phase() {
   rc=${PIPESTATUS[0]}
   [[ $name == windows ]] && stop_wine
 
-  local line passed=0 failed=0 count=0
+  local line passed=0 failed=0 count=0 skipped=0
   line=$(grep -E "tests passed, [0-9]+ tests? failed out of [0-9]+" "$log" | tail -n 1)
   if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
     failed=${BASH_REMATCH[1]}
     count=${BASH_REMATCH[2]}
-    passed=$((count - failed))
+    # ctest counts a skipped test among those that did not fail; it lists each one as
+    # "(Skipped)" under "The following tests did not run". They are counted apart, so that a
+    # test that silently stops running shows in the summary.
+    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)[[:space:]]*$' "$log")
+    passed=$((count - failed - skipped))
   fi
   local secs=$((SECONDS - start))
   if ((count == 0)); then
@@ -97,7 +103,8 @@ run_phase() {
   fi
   total_passed=$((total_passed + passed))
   total_failed=$((total_failed + failed))
-  report+=("$name: $passed passed, $failed failed (build ${built} s, total $secs s)")
+  total_skipped=$((total_skipped + skipped))
+  report+=("$name: $passed passed, $failed failed, $skipped skipped (build ${built} s, total $secs s)")
   if ((rc != 0 || failed != 0)); then
     return 1
   fi
@@ -111,13 +118,13 @@ run_fuzz() {
   echo "==> [fuzz] build + ${FUZZ_SECONDS:-60} s of fuzz_import ($dir)"
   if FUZZ_WORK=$dir FUZZ_SECONDS=${FUZZ_SECONDS:-60} JOBS=$JOBS \
       bash "$ROOT/fuzz/run.sh" fuzz_import >"$log" 2>&1; then
-    report+=("fuzz: 1 passed, 0 failed ($((SECONDS - start)) s)")
+    report+=("fuzz: 1 passed, 0 failed, 0 skipped ($((SECONDS - start)) s)")
     total_passed=$((total_passed + 1))
     return 0
   fi
   tail -n 40 "$log"
   echo "==> [fuzz] FAILED (log: $log, inputs: $dir/artifacts)"
-  report+=("fuzz: 0 passed, 1 failed ($((SECONDS - start)) s)")
+  report+=("fuzz: 0 passed, 1 failed, 0 skipped ($((SECONDS - start)) s)")
   total_failed=$((total_failed + 1))
   return 1
 }
@@ -153,5 +160,5 @@ done
 echo
 echo "==> Summary"
 for r in "${report[@]}"; do echo "    $r"; done
-echo "Total: $total_passed passed, $total_failed failed"
+echo "Total: $total_passed passed, $total_failed failed, $total_skipped skipped"
 exit $status
