@@ -1,6 +1,7 @@
 #include "import/batch_converter.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace importador {
 
@@ -10,10 +11,10 @@ BatchConverter::BatchConverter(const LineConverter& converter) : converter_(conv
 
 BatchConverter::~BatchConverter() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     closing_ = true;
   }
-  cv_.notify_all();
+  cv_.SignalAll();
   helper_.join();
 }
 
@@ -42,24 +43,25 @@ void BatchConverter::ConvertRange(const LineBatch& batch, size_t begin, size_t e
 
 void BatchConverter::Start(LineBatch* batch) {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     batch->claimed = 0;
     batch->done = 0;
     queue_.push_back(batch);
   }
-  cv_.notify_all();
+  cv_.SignalAll();
 }
 
 void BatchConverter::Finish(LineBatch* batch) {
-  std::unique_lock<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
+  assert(!queue_.empty() && queue_.front() == batch);
   size_t begin, end;
   while (Claim(batch, &begin, &end)) {
-    lock.unlock();
+    lock.Unlock();
     ConvertRange(*batch, begin, end, &scratch_[0].text);
-    lock.lock();
+    lock.Lock();
     batch->done += end - begin;
   }
-  cv_.wait(lock, [batch] { return batch->done == batch->lines.size(); });
+  while (batch->done != batch->lines.size()) cv_.Wait(&mu_);
   queue_.pop_front();
 }
 
@@ -74,26 +76,26 @@ void BatchConverter::Convert(const std::vector<std::string_view>& lines, char* r
 }
 
 void BatchConverter::Run() {
-  std::unique_lock<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   for (;;) {
     LineBatch* batch = nullptr;
     size_t begin = 0, end = 0;
-    cv_.wait(lock, [&] {
-      if (closing_) return true;
+    for (;;) {
+      if (closing_) return;
       for (LineBatch* b : queue_) {
         if (Claim(b, &begin, &end)) {
           batch = b;
-          return true;
+          break;
         }
       }
-      return false;
-    });
-    if (closing_) return;
-    lock.unlock();
+      if (batch != nullptr) break;
+      cv_.Wait(&mu_);
+    }
+    lock.Unlock();
     ConvertRange(*batch, begin, end, &scratch_[1].text);
-    lock.lock();
+    lock.Lock();
     batch->done += end - begin;
-    if (batch->done == batch->lines.size()) cv_.notify_all();
+    if (batch->done == batch->lines.size()) cv_.SignalAll();
   }
 }
 

@@ -16,16 +16,16 @@
 #ifndef IMPORTADOR_IMPORT_BATCH_CONVERTER_H_
 #define IMPORTADOR_IMPORT_BATCH_CONVERTER_H_
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "import/line_converter.h"
+#include "kit/mutex.h"
+#include "kit/thread_annotations.h"
 
 namespace importador {
 
@@ -54,10 +54,10 @@ class BatchConverter {
   // Queues `batch`; the helper takes its lines once those of the batches before it are taken.
   // REQUIRES: caller's thread; `batch` and its lines, records and flags stay untouched by the
   // caller, and alive, until Finish(batch) returns or the converter is destroyed.
-  void Start(LineBatch* batch);
+  void Start(LineBatch* batch) EXCLUDES(mu_);
   // Converts on this thread what the helper has not taken of `batch`, and waits for the rest.
   // REQUIRES: caller's thread; `batch` is the oldest batch started and not finished.
-  void Finish(LineBatch* batch);
+  void Finish(LineBatch* batch) EXCLUDES(mu_);
   // Start and Finish of one batch.
   void Convert(const std::vector<std::string_view>& lines, char* records, uint8_t* ok);
 
@@ -65,14 +65,13 @@ class BatchConverter {
   static constexpr size_t kChunkLines = 256;
 
   // Hands out the next chunk of `batch`: lines [*begin, *end). False when none is left.
-  // REQUIRES: mu_ held.
-  static bool Claim(LineBatch* batch, size_t* begin, size_t* end);
+  bool Claim(LineBatch* batch, size_t* begin, size_t* end) REQUIRES(mu_);
   // Touches only the records and flags of lines [begin, end). Runs on either thread, each
   // with its own scratch text.
   void ConvertRange(const LineBatch& batch, size_t begin, size_t end, std::string* scratch) const;
   // The helper thread's loop: takes chunks of the oldest batch that has some left.
   // Called only on the helper thread.
-  void Run();
+  void Run() EXCLUDES(mu_);
 
   const LineConverter& converter_;
 
@@ -83,10 +82,10 @@ class BatchConverter {
   };
   Scratch scratch_[2];
 
-  std::mutex mu_;
-  std::condition_variable cv_;    // signals each change of the members below and of a batch's
-  std::deque<LineBatch*> queue_;  // Guarded by mu_: started and not finished, oldest first
-  bool closing_ = false;          // Guarded by mu_: set once, by the destructor
+  Mutex mu_;
+  CondVar cv_;  // signalled at each change of the members below and of a batch's counts
+  std::deque<LineBatch*> queue_ GUARDED_BY(mu_);  // started and not finished, oldest first
+  bool closing_ GUARDED_BY(mu_) = false;          // set once, by the destructor
 
   std::thread helper_;  // last: it starts once everything above is built
 };

@@ -3,7 +3,8 @@
 #   native   build/native   the Linux build, ctest
 #   windows  build/windows  the mingw-w64 build, ctest with each test under Wine
 #   asan     build/asan     the Linux build with AddressSanitizer + UBSan, ctest
-#   tsan     build/tsan     the Linux build with ThreadSanitizer (-O1 -g), ctest; the kill test
+#   tsan     build/tsan     the Linux build with clang, ThreadSanitizer (-O1 -g) and the
+#                           thread-safety analysis as errors, ctest; the kill test
 #                           takes $CRASH_TRIALS (default here 20) trials instead of 60
 #   fuzz     build/fuzz     the whole-import fuzz target (fuzz/fuzz_import.cpp) for
 #                           $FUZZ_SECONDS (default 60) seconds from its seeds; longer runs of
@@ -148,7 +149,9 @@ for phase in "${phases[@]}"; do
     tsan)
       # Every program runs several times slower under ThreadSanitizer: the kill test, which
       # imports once per trial, takes fewer trials (still enough to see both outcomes).
-      CRASH_TRIALS=${CRASH_TRIALS:-20} run_phase tsan "$ROOT/build/tsan" \
+      # Built with clang, whose thread-safety analysis checks the written thread contracts
+      # (GUARDED_BY, REQUIRES) as errors.
+      CC=clang CXX=clang++ CRASH_TRIALS=${CRASH_TRIALS:-20} run_phase tsan "$ROOT/build/tsan" \
         -DCMAKE_BUILD_TYPE=Debug -DIMPORTADOR_TSAN=ON || status=1 ;;
     fuzz)
       run_fuzz || status=1 ;;

@@ -1,9 +1,12 @@
 #include "tables/record_writer.h"
 
+#include <cassert>
+
 namespace importador {
 
 RecordWriter::RecordWriter(File* file, uint64_t offset, uint32_t record_length, CdxBuilder* index)
     : file_(file), record_length_(record_length), index_(index), offset_(offset) {
+  assert(file != nullptr && record_length > 0);
   buffer_.reserve(kBufferBytes + record_length_);
   worker_ = std::thread([this] { Run(); });
   try {
@@ -20,17 +23,17 @@ RecordWriter::~RecordWriter() {
 
 void RecordWriter::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     closing_ = true;
   }
-  cv_.notify_all();
+  cv_.SignalAll();
   if (worker_.joinable()) worker_.join();
   if (flusher_.joinable()) flusher_.join();
 }
 
 void RecordWriter::Submit() {
-  std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [this] { return waiting_.size() < kMaxWaiting || error_; });
+  MutexLock lock(&mu_);
+  while (waiting_.size() >= kMaxWaiting && !error_) cv_.Wait(&mu_);
   if (error_) std::rethrow_exception(error_);
   waiting_.push_back(std::move(buffer_));
   if (!spare_.empty()) {
@@ -41,17 +44,18 @@ void RecordWriter::Submit() {
     buffer_.reserve(kBufferBytes + record_length_);
   }
   buffer_.clear();
-  lock.unlock();
-  cv_.notify_all();
+  lock.Unlock();
+  cv_.SignalAll();
 }
 
 uint64_t RecordWriter::Finish() {
   if (!buffer_.empty()) Submit();
-  std::unique_lock<std::mutex> lock(mu_);
-  cv_.wait(lock, [this] { return (waiting_.empty() && !busy_) || error_; });
-  if (error_) std::rethrow_exception(error_);
-  lock.unlock();
-  Stop();
+  {
+    MutexLock lock(&mu_);
+    while (!(waiting_.empty() && !busy_) && !error_) cv_.Wait(&mu_);
+    if (error_) std::rethrow_exception(error_);
+  }
+  Stop();  // nothing is queued: the writer thread ends at once
   return offset_;
 }
 
@@ -59,9 +63,10 @@ void RecordWriter::Run() {
   for (;;) {
     std::string work;
     {
-      std::unique_lock<std::mutex> lock(mu_);
-      cv_.wait(lock, [this] { return !waiting_.empty() || closing_; });
-      if (waiting_.empty() || error_) return;
+      MutexLock lock(&mu_);
+      while (waiting_.empty() && !closing_) cv_.Wait(&mu_);
+      // Closing before Finish means the caller gave up: what is still queued is dropped.
+      if (closing_ || error_) return;
       work = std::move(waiting_.front());
       waiting_.pop_front();
       busy_ = true;
@@ -69,38 +74,38 @@ void RecordWriter::Run() {
     try {
       file_->WriteAt(offset_, work.data(), work.size());
       {
-        std::lock_guard<std::mutex> lock(mu_);
+        MutexLock lock(&mu_);
         written_.emplace_back(offset_, work.size());
       }
-      cv_.notify_all();
+      cv_.SignalAll();
       offset_ += work.size();
       if (index_ != nullptr)
         for (size_t at = 0; at < work.size(); at += record_length_)
           index_->Add(next_recno_++, work.data() + at);
     } catch (...) {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(&mu_);
       error_ = std::current_exception();
     }
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      MutexLock lock(&mu_);
       busy_ = false;
       work.clear();
       spare_.push_back(std::move(work));
     }
-    cv_.notify_all();
+    cv_.SignalAll();
   }
 }
 
 void RecordWriter::Flush() {
-  std::unique_lock<std::mutex> lock(mu_);
+  MutexLock lock(&mu_);
   for (;;) {
-    cv_.wait(lock, [this] { return !written_.empty() || closing_; });
+    while (written_.empty() && !closing_) cv_.Wait(&mu_);
     if (closing_) return;  // the commit's sync takes what is left
     const auto [offset, n] = written_.front();
     written_.pop_front();
-    lock.unlock();
+    lock.Unlock();
     file_->StartWriteBack(offset, n);  // the commit's sync then finds little to do
-    lock.lock();
+    lock.Lock();
   }
 }
 

@@ -4,16 +4,16 @@
 #ifndef IMPORTADOR_TABLES_RECORD_WRITER_H_
 #define IMPORTADOR_TABLES_RECORD_WRITER_H_
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "kit/mutex.h"
+#include "kit/thread_annotations.h"
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
 
@@ -31,7 +31,9 @@ class RecordWriter {
   // Records go to `file` from `offset` on, numbered from 1; `index` may be null. Neither may
   // be used by anybody else until Finish() returns or the writer is destroyed.
   RecordWriter(File* file, uint64_t offset, uint32_t record_length, CdxBuilder* index);
-  ~RecordWriter();  // stops without finishing: the caller discards what was written
+  // Stops without finishing: buffers still queued are dropped unwritten, a buffer being
+  // written is completed, and the caller discards the file.
+  ~RecordWriter();
 
   // Adds one record. Rethrows a failure of the background work.
   // Only the caller's thread calls this.
@@ -49,17 +51,16 @@ class RecordWriter {
   static constexpr size_t kMaxWaiting = 2;
 
   // Hands buffer_ to the queue, waiting while kMaxWaiting buffers are queued.
-  // REQUIRES: mu_ not held; called on the caller's thread.
-  void Submit();
+  // Called on the caller's thread.
+  void Submit() EXCLUDES(mu_);
   // The writer thread's loop: takes queued buffers and writes them until closing_.
-  void Run();
+  void Run() EXCLUDES(mu_);
   // The flusher thread's loop: starts the write-back of the ranges the writer thread has
   // written. That call may wait while the disk is busy; the writer thread goes on meanwhile,
   // and the file's last sync takes what is left.
-  void Flush();
-  // Tells the writer thread to end and joins it.
-  // REQUIRES: mu_ not held; called on the caller's thread.
-  void Stop();
+  void Flush() EXCLUDES(mu_);
+  // Tells the writer thread to end and joins it. Called on the caller's thread.
+  void Stop() EXCLUDES(mu_);
 
   File* const file_;  // Only the writer thread touches this after the constructor.
   const uint32_t record_length_;
@@ -68,15 +69,15 @@ class RecordWriter {
   // their own state on every record. Only the caller's thread touches this.
   alignas(64) std::string buffer_;
 
-  std::mutex mu_;
-  std::condition_variable cv_;       // notified whenever a member guarded by mu_ changes
-  std::deque<std::string> waiting_;  // Guarded by mu_. Full buffers, oldest first.
-  std::vector<std::string> spare_;   // Guarded by mu_. Written buffers, for reuse.
-  bool closing_ = false;             // Guarded by mu_.
-  bool busy_ = false;                // Guarded by mu_. The writer thread holds a buffer.
-  std::exception_ptr error_;         // Guarded by mu_. The writer thread's failure.
-  // Guarded by mu_. Ranges written and not yet handed to the write-back, oldest first.
-  std::deque<std::pair<uint64_t, uint64_t>> written_;
+  Mutex mu_;
+  CondVar cv_;  // signalled whenever a member guarded by mu_ changes
+  std::deque<std::string> waiting_ GUARDED_BY(mu_);  // full buffers, oldest first
+  std::vector<std::string> spare_ GUARDED_BY(mu_);   // written buffers, for reuse
+  bool closing_ GUARDED_BY(mu_) = false;
+  bool busy_ GUARDED_BY(mu_) = false;       // the writer thread holds a buffer
+  std::exception_ptr error_ GUARDED_BY(mu_);  // the writer thread's failure
+  // Ranges written and not yet handed to the write-back, oldest first.
+  std::deque<std::pair<uint64_t, uint64_t>> written_ GUARDED_BY(mu_);
   std::thread worker_;   // Only the caller's thread touches this.
   std::thread flusher_;  // Only the caller's thread touches this.
   // Where the next buffer goes. Only the writer thread touches this after the constructor,
