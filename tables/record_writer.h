@@ -74,7 +74,7 @@ class RecordWriter {
   std::deque<std::string> waiting_ GUARDED_BY(mu_);  // full buffers, oldest first
   std::vector<std::string> spare_ GUARDED_BY(mu_);   // written buffers, for reuse
   bool closing_ GUARDED_BY(mu_) = false;
-  bool busy_ GUARDED_BY(mu_) = false;       // the writer thread holds a buffer
+  bool busy_ GUARDED_BY(mu_) = false;         // the writer thread holds a buffer
   std::exception_ptr error_ GUARDED_BY(mu_);  // the writer thread's failure
   // Ranges written and not yet handed to the write-back, oldest first.
   std::deque<std::pair<uint64_t, uint64_t>> written_ GUARDED_BY(mu_);
