@@ -4,8 +4,9 @@
 usage: import_vs_floor.py CLI [--lines N[,N...]] [--rounds R] [--shared DIR] [--work DIR]
 
 CLI is the built importador-cli. --lines names the export sizes, by default 1,000,000 lines
-and 100,000 (a large company's export); every size takes its turn in each round. The floor (floor.c) and the export generator (gen_export.py)
-come from the shared measuring tools (--shared, default ../shared/bench beside the project).
+and 100,000 (a large company's export); every size takes its turn in each round. The floor
+(floor.c) and the export generator (gen_export.py) are those of bench/floor/ (--shared names
+another folder that holds the two).
 Each round runs, in turn: the floor, the import into funciona.dbf with its five index tags,
 and the import into a copy of funciona.dbf with the index set aside. Each run starts from a
 fresh copy of the demo table. Prints the median wall time of each, the ratios to the floor's
@@ -60,7 +61,7 @@ def main():
     ap.add_argument("cli")
     ap.add_argument("--lines", default="1000000,100000")
     ap.add_argument("--rounds", type=int, default=7)
-    ap.add_argument("--shared", default=os.path.join(ROOT, "..", "shared", "bench"))
+    ap.add_argument("--shared", default=os.path.join(ROOT, "bench", "floor"))
     ap.add_argument("--work", default=os.path.join(ROOT, "out", "bench"))
     args = ap.parse_args()
 
