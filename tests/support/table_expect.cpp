@@ -6,6 +6,7 @@
 
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
+#include "tables/table.h"
 #include "tables/table_reader.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/test_files.h"
@@ -41,7 +42,7 @@ void ExpectRecordsOf(const fs::path& dbf, const fs::path& json_path) {
 void ExpectTagsOf(const fs::path& dbf, const fs::path& json_path) {
   nlohmann::json json = ReadJson(json_path);
   TableReader reader(dbf.string());
-  fs::path cdx = fs::path(dbf).replace_extension(".cdx");
+  fs::path cdx = CompanionPath(dbf.string(), "cdx");  // under whatever letter case it has
   FileStatus st;
   std::unique_ptr<File> file = File::Open(cdx.string(), File::Mode::kReadShared, &st);
   ASSERT_TRUE(file) << cdx;
