@@ -346,5 +346,30 @@ TEST_F(TableTest, AutoIncrementAdvancesOnCommit) {
   EXPECT_EQ(reader.Value(reader.Record(3), reader.schema().fields[0]), "18");
 }
 
+// A replacement given up hands out no numbers: the next one starts where the table stood, in
+// its records and in the header's counter.
+TEST_F(TableTest, AutoIncrementAfterACancelledReplacementStartsWhereTheTableStood) {
+  auto t = Make("vfp.dbf");
+  t->Open();
+  t->StartReplace();
+  for (int i = 0; i < 3; ++i) {
+    t->Append();
+    t->Post();
+  }
+  t->Close();  // rolled back; the same object opens the table again
+  t->Open();
+  t->StartReplace();
+  for (int i = 0; i < 2; ++i) {
+    t->Append();
+    t->Post();
+  }
+  t->CommitReplace();
+  t->Close();
+  TableReader reader(dir_ / "vfp.dbf");
+  EXPECT_EQ(reader.schema().fields[0].autoinc_next, 18u);
+  EXPECT_EQ(reader.Value(reader.Record(1), reader.schema().fields[0]), "16");
+  EXPECT_EQ(reader.Value(reader.Record(2), reader.schema().fields[0]), "17");
+}
+
 }  // namespace
 }  // namespace importador
