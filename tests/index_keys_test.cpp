@@ -1,0 +1,264 @@
+// Primary and candidate keys, keys of fields that accept NULL, and the null flags of the
+// records written: tables made here field by field and tag by tag, filled through the engine
+// and through the import, their indexes read back by Perl's XBase::Index and checked by the
+// independent checker; every refusal leaves the files as they were.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "import/import_error.h"
+#include "import/import_run.h"
+#include "import/verify.h"
+#include "kit/error.h"
+#include "platform/file.h"
+#include "tables/cdx/cdx.h"
+#include "tables/dbf/field_text.h"
+#include "tables/table.h"
+#include "tables/table_reader.h"
+#include "tests/support/cdx_check.h"
+#include "tests/support/fixed_clock.h"
+#include "tests/support/table_expect.h"
+#include "tests/support/table_maker.h"
+#include "tests/support/test_files.h"
+
+namespace importador {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FieldSpec;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::Snapshot;
+using testing::TagSpec;
+using testing::WriteFile;
+
+// Null flag bits of this table, by the format's rule: APELIDO null 0x01, QTD null 0x02, VC
+// length 0x04, NVC length 0x08, NVC null 0x10.
+const std::vector<FieldSpec> kFields = {
+    {"CODIGO", 'C', 5},
+    {"NOME", 'C', 12},
+    {"APELIDO", 'C', 8, 0, 0x02},
+    {"QTD", 'N', 5, 0, 0x02},
+    {"VC", 'V', 6},
+    {"NVC", 'V', 4, 0, 0x02},
+    {"_NullFlags", '0', 1, 0, 0x05},
+};
+constexpr size_t kVcAt = 31, kNvcAt = 37, kFlagsAt = 41;
+
+const std::vector<TagSpec> kTags = {
+    {"CODIGO", "CODIGO", 5, 0x64},                      // primary key
+    {"NOME", "UPPER(NOME)", 12, 0x64, "!EMPTY(NOME)"},  // candidate, only named records
+    {"APELIDO", "APELIDO", 9, 0x62},                    // nullable: marker + 8 bytes
+    {"QTD", "QTD", 9, 0x66},                            // nullable numeric candidate
+};
+
+// One record's texts, by field name.
+using Row = std::map<std::string, std::string>;
+
+// What Perl's XBase::Index makes of a tag: `args` after the file, tag and type.
+std::string XbaseIndex(const std::string& cdx, const std::string& tag, const std::string& args) {
+  std::string command = "perl " IMPORTADOR_SOURCE_DIR "/tests/support/xbase_index_order.pl \"" +
+                        cdx + "\" " + tag + " C " + args;
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return "(popen failed)";
+  std::string text;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+  if (pclose(out) != 0) text += "(exit status)";
+  return text;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+class KeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(dir_ / "t.dbf", testing::MakeTable(0x30, 0x01, kFields));
+    WriteFile(dir_ / "t.cdx", testing::MakeIndex(kTags));
+  }
+
+  std::unique_ptr<Table> Open(const std::string& file = "t.dbf") {
+    auto t = std::make_unique<Table>("ibdTeste", std::vector<const Database*>{});
+    t->TableName = dir_ / file;
+    t->Open({.Exclusive = true, .clock = &clock_});
+    return t;
+  }
+
+  // Replaces the table's records by `rows`, each field set from its text.
+  void Fill(const std::vector<Row>& rows) {
+    auto t = Open();
+    t->StartReplace();
+    for (const Row& row : rows) {
+      t->Append();
+      for (const auto& [name, text] : row) t->FieldByName(name).AsString(text);
+      t->Post();
+    }
+    t->CommitReplace();
+  }
+
+  FixedClock clock_{{.year = 2026, .month = 12, .day = 12}};
+  ScratchDir dir_;
+};
+
+const std::vector<Row> kRows = {
+    {{"CODIGO", "00003"},
+     {"NOME", "carla"},
+     {"APELIDO", "ca"},
+     {"QTD", "7"},
+     {"VC", "abc"},
+     {"NVC", "wxyz"}},
+    {{"CODIGO", "00001"},
+     {"NOME", ""},
+     {"APELIDO", ""},
+     {"QTD", "-2"},
+     {"VC", "abcdef"},
+     {"NVC", ""}},
+    {{"CODIGO", "00002"}, {"APELIDO", "bia"}, {"VC", ""}, {"NVC", "w"}},
+    {{"CODIGO", "00004"},
+     {"NOME", "Ana"},
+     {"APELIDO", "ana"},
+     {"QTD", "10"},
+     {"VC", "abcdefgh"},
+     {"NVC", "xy"}},
+};
+
+TEST_F(KeysTest, CandidateAndNullableTagsAreRebuiltAndReadBackByAnotherEngine) {
+  const std::string before = ReadFile(dir_ / "t.cdx");
+  Fill(kRows);
+  const std::string cdx = ReadFile(dir_ / "t.cdx");
+
+  testing::CdxCheckOptions options;
+  options.pad["QTD"] = 0;
+  EXPECT_EQ(testing::CheckCdx(cdx, options), std::vector<std::string>());
+  // Each tag header is kept as found (options, key length, expressions), but for its root.
+  for (size_t i = 0; i < kTags.size(); i++) {
+    const size_t at = 1536 + 1536 * i;
+    SCOPED_TRACE(kTags[i].name);
+    EXPECT_EQ(cdx.substr(at + 4, 1020), before.substr(at + 4, 1020));
+  }
+
+  // Orders worked out by hand: NOME holds only the named records; APELIDO's blank sorts
+  // first; QTD's blank is 0.
+  const std::map<std::string, std::string> order = {
+      {"CODIGO", "2,3,1,4\n"}, {"NOME", "4,1\n"}, {"APELIDO", "2,4,3,1\n"}, {"QTD", "2,3,1,4\n"}};
+  for (const auto& [tag, want] : order) EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", tag, ""), want) << tag;
+  // Every key of a nullable tag starts with the marker of a value that is there, 0x80
+  // (XBase::Index drops the trailing blanks of character keys).
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "APELIDO", "keys"), "2:80,4:80616e61,3:80626961,1:806361\n");
+  // ...and another engine finds a record by it.
+  const std::string bia =
+      Hex("\x80"
+          "bia");
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "APELIDO", "seek " + bia), "3:" + bia + "\n");
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "QTD", "keys").substr(0, 21), "2:803fffffffffffffff,");
+
+  // Nothing NULL; each V field's length bit set where its text is shorter than the field.
+  TableReader reader(dir_ / "t.dbf");
+  ASSERT_EQ(reader.record_count(), 4u);
+  struct Want {
+    std::string vc, nvc;
+    uint8_t flags;
+  } want[] = {
+      {std::string("abc\0\0\x03", 6), "wxyz", 0x04},
+      {"abcdef", std::string(4, '\0'), 0x08},
+      {std::string(6, '\0'), std::string("w\0\0\x01", 4), 0x0C},
+      {"abcdef", std::string("xy\0\x02", 4), 0x08},
+  };
+  for (uint32_t r = 1; r <= 4; r++) {
+    SCOPED_TRACE("record " + std::to_string(r));
+    const std::string record = reader.Record(r);
+    EXPECT_EQ(Hex(record.substr(kVcAt, 6)), Hex(want[r - 1].vc));
+    EXPECT_EQ(Hex(record.substr(kNvcAt, 4)), Hex(want[r - 1].nvc));
+    EXPECT_EQ(static_cast<uint8_t>(record[kFlagsAt]), want[r - 1].flags);
+  }
+}
+
+// A key twice in a primary or candidate tag (after its FOR condition) refuses the new
+// contents at the commit, the files as they were; the check for records never written
+// finds the same.
+TEST_F(KeysTest, RepeatedKeyIsRefusedWithItsTagKeyAndRecords) {
+  auto code = [](const char* c, const char* name = "", const char* qtd = "") {
+    return Row{{"CODIGO", c}, {"NOME", name}, {"QTD", qtd}};
+  };
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::vector<std::string> repeats;  // "TAG key first second", as the check lists them
+  } cases[] = {
+      {"primary key",
+       {code("00001", "", "1"), code("00002", "", "2"), code("00003", "", "3"),
+        code("00004", "", "4"), code("00001", "", "5")},
+       {"CODIGO 00001 1 5"}},
+      {"FOR leaves blank names out", {code("00001", "", "1"), code("00002", "", "2")}, {}},
+      {"candidate on UPPER()",
+       {code("00001", "ana", "1"), code("00002", "Bia", "2"), code("00003", "ANA", "3")},
+       {"NOME ANA 1 3"}},
+      {"nullable numeric", {code("00001", "", "7"), code("00002", "", "007")}, {"QTD 7 1 2"}},
+      {"three times",
+       {code("00001", "", "1"), code("00002", "", "2"), code("00001", "", "3"),
+        code("00001", "", "4")},
+       {"CODIGO 00001 1 3"}},
+      {"blank numbers are 0", {code("00001"), code("00002")}, {"QTD 0 1 2"}},
+      {"two keys: the earlier second record first",
+       {code("00002", "", "1"), code("00001", "", "2"), code("00001", "", "3"),
+        code("00002", "", "4")},
+       {"CODIGO 00001 2 3", "CODIGO 00002 1 4"}},
+      {"two tags: in header order",
+       {code("00001", "", "5"), code("00002", "", "5"), code("00001", "", "6")},
+       {"CODIGO 00001 1 3", "QTD 5 1 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = Snapshot(dir_.path());
+    std::vector<std::string> thrown;
+    try {
+      Fill(c.rows);
+    } catch (const DuplicateKeyError& e) {
+      const RepeatedKey& r = e.repeat();
+      thrown.push_back(r.tag + " " + r.key + " " + std::to_string(r.first_record) + " " +
+                       std::to_string(r.second_record));
+      EXPECT_NE(std::string(e.what()).find("\"" + r.key + "\""), std::string::npos) << e.what();
+    }
+    if (c.repeats.empty()) {
+      EXPECT_EQ(thrown, std::vector<std::string>());
+      continue;
+    }
+    EXPECT_EQ(thrown, std::vector<std::string>{c.repeats.front()});
+    EXPECT_TRUE(Snapshot(dir_.path()) == before) << "files changed";
+
+    // The check of records that are never written lists every repeat.
+    auto t = Open();
+    std::unique_ptr<CdxKeyCheck> check = t->NewKeyCheck();
+    ASSERT_TRUE(check);
+    const TableSchema& schema = t->schema();
+    for (size_t i = 0; i < c.rows.size(); i++) {
+      std::string record = t->EmptyRecord();
+      for (const auto& [name, text] : c.rows[i]) {
+        const FieldDef& f = schema.fields[static_cast<size_t>(schema.FindField(name))];
+        StoreFieldText(f, text, t->conversion(), &record[f.offset]);
+      }
+      check->Add(static_cast<uint32_t>(i + 1), record.data());
+    }
+    std::vector<std::string> listed;
+    for (const RepeatedKey& r : check->Repeats())
+      listed.push_back(r.tag + " " + r.key + " " + std::to_string(r.first_record) + " " +
+                       std::to_string(r.second_record));
+    EXPECT_EQ(listed, c.repeats);
+  }
+}
+
+}  // namespace
+}  // namespace importador
