@@ -13,6 +13,7 @@
 
 #include "import/import_error.h"
 #include "import/import_run.h"
+#include "import/stages.h"
 #include "import/verify.h"
 #include "kit/error.h"
 #include "platform/file.h"
@@ -258,6 +259,172 @@ TEST_F(KeysTest, RepeatedKeyIsRefusedWithItsTagKeyAndRecords) {
                        std::to_string(r.second_record));
     EXPECT_EQ(listed, c.repeats);
   }
+}
+
+// The time-keeping system's tables with their keys marked as primary or candidate, loaded by
+// the import.
+class KeysImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::CopyFixture("ponto", root());
+    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
+    settings_.tables.decimal_separator = ',';
+  }
+  fs::path root() const { return dir_.path() / "ponto"; }
+  std::string Export(const std::string& name, const std::string& bytes) {
+    std::string path = (root() / "export" / name).string();
+    WriteFile(path, bytes);
+    return path;
+  }
+  // Sets `options` on the tag `tag` of the index at `cdx`; returns the header's offset.
+  static uint32_t MarkTag(const fs::path& dbf, const fs::path& cdx, const std::string& tag,
+                          uint8_t options) {
+    TableReader reader(dbf.string());
+    uint32_t at = 0;
+    {
+      FileStatus st;
+      std::unique_ptr<File> f = File::Open(cdx.string(), File::Mode::kReadShared, &st);
+      std::unique_ptr<CdxIndex> index = CdxIndex::Load(*f, reader.schema(), "t");
+      for (const CdxTag& t : index->tags())
+        if (t.name == tag) at = t.header_offset;
+    }
+    EXPECT_NE(at, 0u) << tag;
+    std::string bytes = ReadFile(cdx);
+    bytes[at + 14] = static_cast<char>(options);
+    WriteFile(cdx, bytes);
+    return at;
+  }
+
+  ScratchDir dir_;
+  ImportSettings settings_;
+};
+
+TEST_F(KeysImportTest, EmployeeTableWithAPrimaryCodeTagLoads) {
+  const fs::path dbf = root() / "export/funciona.dbf", cdx = root() / "export/funciona.cdx";
+  const uint32_t at = MarkTag(dbf, cdx, "CODIGO", 0x64);
+
+  // 4500 lines in no key order: the very index the import writes with the tag unmarked, the
+  // mark kept.
+  const fs::path reference = testing::FixtureDir() / "employee-bytes";
+  LoadStage(Stages()[0], Export("funcionarios.txt", ReadFile(reference / "funcionarios.txt")),
+            settings_, nullptr);
+  std::string want = ReadFile(reference / "funciona.cdx");
+  want[at + 14] = 0x64;
+  EXPECT_TRUE(ReadFile(cdx) == want);
+
+  const std::string sample = ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  LoadStage(Stages()[0], Export("funcionarios.txt", sample), settings_, nullptr);
+  const fs::path loaded = testing::FixtureDir() / "ponto-loaded/export";
+  testing::ExpectRecordsOf(dbf, loaded / "funciona.json");
+  testing::ExpectTagsOf(dbf, loaded / "funciona.json");
+  EXPECT_EQ(XbaseIndex(cdx.string(), "CODIGO", ""), "1,2,3,4,5,6,7,8,9,10\n");
+}
+
+// The sample with an empty line after the first, and the code of its third record given
+// again to its seventh: file lines 4 and 8.
+std::string SampleWithRepeatedCode() {
+  const std::string sample = ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < sample.size();) {
+    size_t end = sample.find("\r\n", at);
+    lines.push_back(sample.substr(at, end - at));
+    at = end + 2;
+  }
+  lines[6].replace(0, 5, "00003");
+  lines.insert(lines.begin() + 1, "");
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+TEST_F(KeysImportTest, RepeatedCodeAgainstACandidateTagIsRefusedWithBothLines) {
+  const fs::path dbf = root() / "export/funciona.dbf", cdx = root() / "export/funciona.cdx";
+  MarkTag(dbf, cdx, "CODIGO", 0x64);
+  const std::string path = Export("funcionarios.txt", SampleWithRepeatedCode());
+  const std::string want =
+      "A etiqueta CODIGO do índice de " + AbsolutePath(dbf.string()) +
+      " é chave primária ou candidata e não admite chaves repetidas, mas a chave \"00003\" se "
+      "repete: linha 4 e linha 8 do arquivo de exportação. Corrija o arquivo e importe de "
+      "novo; a tabela não foi alterada";
+
+  const auto before = Snapshot(root());
+  try {
+    LoadStage(Stages()[0], path, settings_, nullptr);
+    ADD_FAILURE() << "loaded";
+  } catch (const ImportError& e) {
+    EXPECT_EQ(std::string(e.what()), want);
+    EXPECT_EQ(e.line(), 8u);
+    EXPECT_EQ(e.file(), path);
+  }
+  EXPECT_TRUE(Snapshot(root()) == before) << "the tables' folder changed";
+
+  std::vector<std::string> problems;
+  uint64_t bad = VerifyExportFile(
+      Stages()[0], path, settings_,
+      [&](const ImportError& e) {
+        problems.push_back("linha " + std::to_string(e.line()) + ": " + e.what());
+      },
+      nullptr);
+  EXPECT_EQ(bad, 1u);
+  EXPECT_EQ(problems, std::vector<std::string>{"linha 8: " + want});
+  EXPECT_TRUE(Snapshot(root()) == before) << "the check changed a file";
+}
+
+// A union table of Visual FoxPro whose code accepts NULL and is the primary key, and whose
+// description is a varchar: the import writes each description with its length, nothing
+// NULL, and the key with its marker.
+TEST_F(KeysImportTest, VisualFoxProTableWithNullableKeyAndVarcharLoads) {
+  const fs::path dbf = root() / "export/sindicat.dbf", cdx = root() / "export/sindicat.cdx";
+  WriteFile(dbf, testing::MakeTable(0x30, 0x01,
+                                    {{"CODIGO_SID", 'C', 3, 0, 0x02},
+                                     {"DESC_SID", 'V', 50, 0, 0x02},
+                                     {"_NullFlags", '0', 1, 0, 0x05}}));
+  WriteFile(cdx, testing::MakeIndex({{"CODIGO", "CODIGO_SID", 4, 0x66}}));
+  const std::string sample = ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt");
+  // Lines 3 and 1 swapped: the key order is not the record order.
+  const std::string path = Export(
+      "sindicatos.txt", sample.substr(sample.rfind("003")) + sample.substr(0, sample.rfind("003")));
+  LoadStage(Stages()[3], path, settings_, nullptr);
+
+  // Bits: CODIGO_SID null 0x01, DESC_SID length 0x02, DESC_SID null 0x04.
+  {
+    TableReader reader(dbf.string());
+    ASSERT_EQ(reader.record_count(), 3u);
+    const char* const codes[] = {"003", "001", "002"};
+    for (uint32_t r = 1; r <= 3; r++) {
+      SCOPED_TRACE(r);
+      const std::string record = reader.Record(r);
+      EXPECT_EQ(record.substr(1, 3), codes[r - 1]);
+      const std::string desc = record.substr(4, 50);
+      const size_t length = static_cast<uint8_t>(desc[49]);
+      ASSERT_LT(length, 50u);
+      EXPECT_TRUE(desc.starts_with("SIND"));
+      EXPECT_NE(desc[length - 1], ' ');  // the import trims the description
+      EXPECT_EQ(desc.substr(length, 49 - length), std::string(49 - length, '\0'));
+      EXPECT_EQ(static_cast<uint8_t>(record[54]), 0x02);
+    }
+  }
+  EXPECT_EQ(testing::CheckCdx(ReadFile(cdx)), std::vector<std::string>());
+  EXPECT_EQ(XbaseIndex(cdx.string(), "CODIGO", "keys"), "2:80303031,3:80303032,1:80303033\n");
+
+  // The same code twice: refused in the import and in the check alike.
+  const std::string twice = Export("sindicatos.txt", sample + "\r\n" + sample.substr(0, 56));
+  const auto before = Snapshot(root());
+  std::string message = "(loaded)";
+  try {
+    LoadStage(Stages()[3], twice, settings_, nullptr);
+  } catch (const ImportError& e) {
+    message = e.what();
+  }
+  EXPECT_NE(message.find("a chave \"001\" se repete: linha 1 e linha 5 do arquivo"),
+            std::string::npos)
+      << message;
+  EXPECT_TRUE(Snapshot(root()) == before) << "the tables' folder changed";
+  std::vector<std::string> problems;
+  VerifyExportFile(
+      Stages()[3], twice, settings_, [&](const ImportError& e) { problems.push_back(e.what()); },
+      nullptr);
+  EXPECT_EQ(problems, std::vector<std::string>{message});
 }
 
 }  // namespace
