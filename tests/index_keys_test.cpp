@@ -61,6 +61,7 @@ const std::vector<TagSpec> kTags = {
 // One record's texts, by field name.
 using Row = std::map<std::string, std::string>;
 
+#ifndef _WIN32
 // What Perl's XBase::Index makes of a tag: `args` after the file, tag and type.
 std::string XbaseIndex(const std::string& cdx, const std::string& tag, const std::string& args) {
   std::string command = "perl " IMPORTADOR_SOURCE_DIR "/tests/support/xbase_index_order.pl \"" +
@@ -73,6 +74,7 @@ std::string XbaseIndex(const std::string& cdx, const std::string& tag, const std
   if (pclose(out) != 0) text += "(exit status)";
   return text;
 }
+#endif
 
 std::string Hex(const std::string& bytes) {
   static const char kDigits[] = "0123456789abcdef";
@@ -151,6 +153,7 @@ TEST_F(KeysTest, CandidateAndNullableTagsAreRebuiltAndReadBackByAnotherEngine) {
     EXPECT_EQ(cdx.substr(at + 4, 1020), before.substr(at + 4, 1020));
   }
 
+#ifndef _WIN32  // no Perl under Wine
   // Orders worked out by hand: NOME holds only the named records; APELIDO's blank sorts
   // first; QTD's blank is 0.
   const std::map<std::string, std::string> order = {
@@ -165,6 +168,7 @@ TEST_F(KeysTest, CandidateAndNullableTagsAreRebuiltAndReadBackByAnotherEngine) {
           "bia");
   EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "APELIDO", "seek " + bia), "3:" + bia + "\n");
   EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "QTD", "keys").substr(0, 21), "2:803fffffffffffffff,");
+#endif
 
   // Nothing NULL; each V field's length bit set where its text is shorter than the field.
   TableReader reader(dir_ / "t.dbf");
@@ -261,6 +265,69 @@ TEST_F(KeysTest, RepeatedKeyIsRefusedWithItsTagKeyAndRecords) {
   }
 }
 
+// What stays refused, with nothing changed: a nullable tag whose key has no room for its
+// marker, the 0x02 bit outside Visual FoxPro (a temporary or partial index there), and a
+// primary key in another collation or as a bit vector.
+TEST_F(KeysTest, TagsThatCannotBeKeptRightAreRefused) {
+  auto at = [](size_t tag, size_t offset) { return 1536 + 1536 * tag + offset; };
+  struct Case {
+    const char* what;
+    uint8_t version;
+    std::vector<TagSpec> tags;
+    size_t collation_at;  // 0: none written
+    std::string reason;
+  } cases[] = {
+      {"nullable character key without its marker",
+       0x30,
+       {{"APELIDO", "APELIDO", 8, 0x62}},
+       0,
+       "index tag APELIDO: o tamanho da chave, 8 bytes, não é o da expressão mais o byte que "
+       "marca NULL (8 + 1 bytes): a etiqueta não segue o formato de chave de campo que aceita "
+       "NULL e não pode ser refeita"},
+      {"nullable numeric key without its marker",
+       0x30,
+       {{"QTD", "QTD", 8, 0x66}},
+       0,
+       "index tag QTD: o tamanho da chave, 8 bytes, não é o da expressão mais o byte que marca "
+       "NULL (8 + 1 bytes)"},
+      {"marker bit outside Visual FoxPro",
+       0x03,
+       {{"CODIGO", "CODIGO", 6, 0x62}},
+       0,
+       "index tag CODIGO: unsupported option bits 0x02 (temporary/partial index)"},
+      {"primary key in another collation",
+       0x30,
+       {{"CODIGO", "CODIGO", 5, 0x64}},
+       at(0, 494),
+       "index tag CODIGO: collation GENERAL is not supported (only machine order)"},
+      {"primary key as a bit vector",
+       0x30,
+       {{"CODIGO", "CODIGO", 5, 0x74}},
+       0,
+       "index tag CODIGO: unsupported option bits 0x10 (bit-vector index)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FieldSpec> fields = kFields;
+    if (c.version != 0x30) fields = {{"CODIGO", 'C', 5}};
+    WriteFile(dir_ / "r.dbf", testing::MakeTable(c.version, 0x01, fields));
+    std::string cdx = testing::MakeIndex(c.tags);
+    if (c.collation_at != 0) cdx.replace(c.collation_at, 7, "GENERAL");
+    WriteFile(dir_ / "r.cdx", cdx);
+    const auto before = Snapshot(dir_.path());
+    std::string message = "(opened)";
+    try {
+      Open("r.dbf");
+    } catch (const TableError& e) {
+      message = e.what();
+    }
+    const std::string want =
+        "Unable to open table: " + AbsolutePath(dir_ / "r.dbf") + " (" + c.reason;
+    EXPECT_EQ(message.substr(0, want.size()), want);
+    EXPECT_TRUE(Snapshot(dir_.path()) == before) << "files changed";
+  }
+}
+
 // The time-keeping system's tables with their keys marked as primary or candidate, loaded by
 // the import.
 class KeysImportTest : public ::testing::Test {
@@ -317,7 +384,9 @@ TEST_F(KeysImportTest, EmployeeTableWithAPrimaryCodeTagLoads) {
   const fs::path loaded = testing::FixtureDir() / "ponto-loaded/export";
   testing::ExpectRecordsOf(dbf, loaded / "funciona.json");
   testing::ExpectTagsOf(dbf, loaded / "funciona.json");
+#ifndef _WIN32  // no Perl under Wine
   EXPECT_EQ(XbaseIndex(cdx.string(), "CODIGO", ""), "1,2,3,4,5,6,7,8,9,10\n");
+#endif
 }
 
 // The sample with an empty line after the first, and the code of its third record given
@@ -405,7 +474,9 @@ TEST_F(KeysImportTest, VisualFoxProTableWithNullableKeyAndVarcharLoads) {
     }
   }
   EXPECT_EQ(testing::CheckCdx(ReadFile(cdx)), std::vector<std::string>());
+#ifndef _WIN32  // no Perl under Wine
   EXPECT_EQ(XbaseIndex(cdx.string(), "CODIGO", "keys"), "2:80303031,3:80303032,1:80303033\n");
+#endif
 
   // The same code twice: refused in the import and in the check alike.
   const std::string twice = Export("sindicatos.txt", sample + "\r\n" + sample.substr(0, 56));
