@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -437,6 +438,21 @@ TEST_F(KeysImportTest, RepeatedCodeAgainstACandidateTagIsRefusedWithBothLines) {
   EXPECT_EQ(bad, 1u);
   EXPECT_EQ(problems, std::vector<std::string>{"linha 8: " + want});
   EXPECT_TRUE(Snapshot(root()) == before) << "the check changed a file";
+
+#if defined(IMPORTADOR_CLI) && !defined(_WIN32)
+  // The batch tool says the same, importing and checking.
+  for (const char* verify : {"", "--verificar "}) {
+    SCOPED_TRACE(verify);
+    const std::string out = dir_ / "out.txt";
+    const std::string command = std::string("\"" IMPORTADOR_CLI "\" ") + verify +
+                                "--separador-decimal , --funcionarios \"" + path + "\" > \"" + out +
+                                "\" 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(ReadFile(out).find(path + ", linha 8: " + want), std::string::npos) << ReadFile(out);
+  }
+  EXPECT_TRUE(Snapshot(root()) == before) << "the batch tool changed a file";
+#endif
 }
 
 // A union table of Visual FoxPro whose code accepts NULL and is the primary key, and whose
