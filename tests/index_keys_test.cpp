@@ -4,6 +4,7 @@
 // independent checker; every refusal leaves the files as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
 #include "tables/dbf/field_text.h"
+#include "tables/dbf/header.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
 #include "tests/support/cdx_check.h"
@@ -264,6 +266,35 @@ TEST_F(KeysTest, RepeatedKeyIsRefusedWithItsTagKeyAndRecords) {
                        std::to_string(r.second_record));
     EXPECT_EQ(listed, c.repeats);
   }
+}
+
+// Records another program wrote with NULL in a nullable field: their keys carry the NULL
+// marker and come before every value.
+TEST_F(KeysTest, NullValuesOfAnotherProgramSortFirst) {
+  const std::string dbf = (testing::FixtureDir() / "format/vfp.dbf").string();
+  const std::string bytes = ReadFile(dbf);
+  const TableSchema schema =
+      ParseTableHeader(std::string_view(bytes).substr(0, std::min(bytes.size(), kMaxHeaderBytes)),
+                       bytes.size(), dbf);
+  WriteFile(dir_ / "n.cdx", testing::MakeIndex({{"APELIDO", "UPPER(APELIDO)", 16, 0x62}}));
+  FileStatus st;
+  std::unique_ptr<File> in = File::Open(dir_ / "n.cdx", File::Mode::kReadShared, &st);
+  std::unique_ptr<CdxIndex> index = CdxIndex::Load(*in, schema, "vfp");
+  std::unique_ptr<CdxBuilder> builder = index->NewBuilder();
+  for (uint32_t r = 1; r <= schema.record_count; r++)
+    builder->Add(r, bytes.data() + schema.header_length + (r - 1) * schema.record_length);
+  {
+    std::unique_ptr<File> out = File::Open(dir_ / "built.cdx", File::Mode::kCreateExclusive, &st);
+    builder->WriteTo(*out);
+  }
+  const std::string built = ReadFile(dir_ / "built.cdx");
+  EXPECT_EQ(testing::CheckCdx(built), std::vector<std::string>());
+#ifndef _WIN32  // no Perl under Wine
+  // The fixture's JSON: APELIDO is NULL in records 2, 6, 9 and 14, blank in 3 and 12.
+  const std::string keys = XbaseIndex(dir_ / "built.cdx", "APELIDO", "keys");
+  EXPECT_EQ(keys.substr(0, keys.find(",3:")), "2:00,6:00,9:00,14:00") << keys;
+  EXPECT_EQ(XbaseIndex(dir_ / "built.cdx", "APELIDO", ""), "2,6,9,14,3,12,1,4,5,7,10,11,8,13,15\n");
+#endif
 }
 
 // What stays refused, with nothing changed: a nullable tag whose key has no room for its
