@@ -10,6 +10,8 @@
 #include "import/line_converter.h"
 #include "import/line_failure.h"
 #include "import/line_loader.h"
+#include "import/record_lines.h"
+#include "import/repeated_key.h"
 #include "platform/file.h"
 #include "tables/generation.h"
 
@@ -27,6 +29,7 @@ struct Position {
   uint64_t line = 0;
   const char* field = nullptr;  // as the layout names it
   std::string text;             // the line that failed, kept for the failure's message
+  RecordLines records;          // the line of every record posted
 };
 
 // Lines are taken in batches: the batch converter turns those that convert cleanly into
@@ -117,6 +120,7 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
     batch.Finish(&now.lines);
     for (size_t i = 0; i < now.lines.lines.size(); i++) {
       at->line = now.numbers[i];
+      at->records.Add(at->line);
       if (now.ok[i]) {
         table->PostRecord(&now.records[i * length]);
       } else {
@@ -178,8 +182,12 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     report.records = LoadLines(&reader, &table, *stage.layout, &at, progress);
     table.CommitReplace(/*keep_open=*/false);
   } catch (const std::exception& e) {
-    ImportError error = LineFailure(e, export_path, at.line, at.text, *stage.layout,
-                                    at.field != nullptr ? at.field : "", table);
+    const auto* repeat = dynamic_cast<const DuplicateKeyError*>(&e);
+    ImportError error =
+        repeat != nullptr
+            ? RepeatedKeyFailure(repeat->repeat(), report.table_path, export_path, at.records)
+            : LineFailure(e, export_path, at.line, at.text, *stage.layout,
+                          at.field != nullptr ? at.field : "", table);
     // Closing drops the half-built contents, so the table keeps its files as they were.
     try {
       table.Close();

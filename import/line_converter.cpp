@@ -54,6 +54,7 @@ LineConverter::LineConverter(const Layout& layout, Table& table)
     : layout_(layout), settings_(table.conversion()), empty_(table.EmptyRecord()) {
   bound_.reserve(layout.fields.size());
   lookup_failure_.resize(layout.fields.size());
+  const std::vector<FieldFlagBits> flag_bits = FlagBitsOf(table.schema());
   for (size_t i = 0; i < layout.fields.size(); i++) {
     const LayoutField& f = layout.fields[i];
     Bound b{&f, nullptr, nullptr, FieldKind::kUnsupported, false};
@@ -70,6 +71,7 @@ LineConverter::LineConverter(const Layout& layout, Table& table)
       b.length = static_cast<size_t>(f.length > 0 ? f.length : 0);
       b.offset = b.def->offset;
       b.width = b.def->length;
+      b.varlength = flag_bits[static_cast<size_t>(b.def - table.schema().fields.data())].varlength;
     } catch (const TableError& e) {
       lookup_failure_[i] = e.what();  // told on the first line that needs the field
     }
@@ -118,6 +120,9 @@ bool LineConverter::ConvertFields(std::string_view text, char* record, std::stri
         break;
       case FieldKind::kMemo:
         if (!policy->Memo(i, value)) return false;
+        break;
+      case FieldKind::kVarchar:
+        SetFlag(record, b.varlength, StoreVarText(*b.def, value, dest));
         break;
       default:
         try {

@@ -20,6 +20,7 @@
 #include "import/layouts.h"
 #include "tables/dbf/field_def.h"
 #include "tables/dbf/field_text.h"
+#include "tables/dbf/null_flags.h"
 #include "tables/table.h"
 
 namespace importador {
@@ -94,6 +95,7 @@ class LineConverter {
     size_t length = 0;    // the text's length at most
     uint32_t offset = 0;  // of the field in the record
     uint32_t width = 0;   // of the field
+    FlagBit varlength{};  // V and Q: the bit that says the text is shorter than the field
   };
 
   template <typename Policy>

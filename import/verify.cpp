@@ -7,10 +7,13 @@
 #include "import/export_reader.h"
 #include "import/line_converter.h"
 #include "import/line_failure.h"
+#include "import/record_lines.h"
+#include "import/repeated_key.h"
 #include "kit/ascii.h"
 #include "kit/error.h"
 #include "kit/utf8.h"
 #include "platform/file.h"
+#include "tables/cdx/cdx.h"
 #include "tables/dbf/header.h"
 
 namespace importador {
@@ -165,6 +168,10 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
   std::string scratch;
   LineOutcome outcome;
   uint64_t bad_lines = 0;
+  // The keys a primary or candidate tag would refuse to hold twice, of the lines that
+  // convert: those lines are the records the import would write.
+  std::unique_ptr<CdxKeyCheck> keys = table.NewKeyCheck();
+  RecordLines records;
   std::string_view text;
   try {
     while (reader->Next(&text)) {
@@ -174,8 +181,13 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
       }
       if (text.empty()) continue;
       if (warn) looks.Line(number, text, reader->line_length(), reader->line_ended());
-      if (converter.Convert(text, record.data(), &scratch, /*every_refusal=*/true, &outcome))
+      if (converter.Convert(text, record.data(), &scratch, /*every_refusal=*/true, &outcome)) {
+        if (keys) {
+          records.Add(number);
+          keys->Add(records.records(), record.data());
+        }
         continue;
+      }
       bad_lines++;
       for (const FieldRefusal& refusal : outcome.refusals) {
         report(LineFailure(TableError(refusal.message), export_path, number, text, layout,
@@ -190,6 +202,12 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
     // The export file could not be read to its end, or the system failed.
     report(FileFailureOf(e, export_path));
     bad_lines++;
+  }
+  if (keys) {
+    for (const RepeatedKey& r : keys->Repeats()) {
+      report(RepeatedKeyFailure(r, table.FullPath(), export_path, records));
+      bad_lines++;
+    }
   }
   if (progress) progress({reader->bytes_done(), reader->size(), reader->line_number(), true});
   table.Close();

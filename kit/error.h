@@ -12,7 +12,8 @@
 //   InspectSwap) return a status struct instead.
 // - import/: every failure of a stage reaches the program as an ImportError
 //   (import/import_error.h), which adds the export file, line and field it happened at. A
-//   failure of the engine is turned into one only by LineFailure and FileFailureOf; the
+//   failure of the engine is turned into one only by LineFailure, FileFailureOf and
+//   RepeatedKeyFailure (a key a primary or candidate tag holds twice, told by lines); the
 //   import's own refusals of an export file (the export reader, a work file chosen as export
 //   file) are ImportErrors from the start.
 // - cli/ and app/ catch ImportError for a run and TableError for an undo (and, last,

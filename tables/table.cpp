@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
 #include "tables/dbf/memo_file.h"
+#include "tables/dbf/null_flags.h"
 #include "tables/file_swap.h"
 #include "tables/generation.h"
 #include "tables/record_writer.h"
@@ -175,6 +176,7 @@ struct Table::Impl {
   // The record being built.
   bool editing = false;
   std::string blank;
+  std::vector<FieldFlagBits> flag_bits;  // by field
   std::string record;
   std::vector<int> pending_memos;  // field indexes with a memo text to store at Post
   std::vector<std::string> memo_texts;
@@ -205,6 +207,10 @@ std::string Table::FullPath() const {
 const TableSchema& Table::schema() const {
   if (!impl_) throw TableError(kClosed);
   return impl_->schema;
+}
+std::unique_ptr<CdxKeyCheck> Table::NewKeyCheck() const {
+  if (!impl_) throw TableError(kClosed);
+  return impl_->index ? impl_->index->NewKeyCheck() : nullptr;
 }
 uint32_t Table::RecordCount() const {
   return impl_ ? impl_->count : 0;
@@ -324,18 +330,14 @@ void Table::Open(const TableSettings& settings) {
 
   impl->conversion.decimal_separator = settings.decimal_separator;
   impl->conversion.current_year = settings.clock->Now().year;
-  impl->blank.assign(impl->schema.record_length, ' ');
+  // No field of a new record is NULL; V and Q fields are empty (null_flags.h says why).
+  impl->blank = BlankRecord(impl->schema);
+  impl->flag_bits = FlagBitsOf(impl->schema);
   // The record being built never moves: the fields write into it through pointers.
   impl->record.assign(impl->schema.record_length, ' ');
   for (size_t i = 0; i < impl->schema.fields.size(); ++i) {
     const FieldDef& f = impl->schema.fields[i];
     impl->fields.push_back(Field(this, &f, static_cast<int>(i), &impl->record[f.offset]));
-    if (f.is_system())
-      std::memset(&impl->blank[f.offset], 0, f.length);  // _NullFlags: every bit clear
-    else if (KindOf(f) != FieldKind::kUnsupported)
-      StoreEmptyField(f, &impl->blank[f.offset]);
-    else if (impl->schema.is_vfp() && f.type != 'C' && f.type != 'V' && f.type != 'Q')
-      std::memset(&impl->blank[f.offset], 0, f.length);
   }
   impl->out_of_bounds.assign(impl->schema.fields.size(), 0);
   for (size_t i = 0; i < impl->schema.fields.size(); ++i)
@@ -598,6 +600,10 @@ void Field::SetText(std::string_view text) {
   if (def_->type == 'M') {
     if (t.memo_texts[index_].empty() && !text.empty()) t.pending_memos.push_back(index_);
     t.memo_texts[index_].assign(text);
+    return;
+  }
+  if (KindOf(*def_) == FieldKind::kVarchar) {
+    SetFlag(t.record.data(), t.flag_bits[index_].varlength, StoreVarText(*def_, text, dest_));
     return;
   }
   StoreResult r = StoreFieldText(*def_, text, t.conversion, dest_);

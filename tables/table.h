@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/dbf/field_text.h"
 #include "platform/clock.h"
+#include "tables/dbf/field_text.h"
 #include "tables/dbf/header.h"
 #include "tables/generation.h"
 
@@ -51,6 +51,7 @@ class Database {
 };
 
 class Table;
+class CdxKeyCheck;
 struct SwapPair;
 
 // One field of the record being built (after Append).
@@ -132,6 +133,12 @@ class Table {
   // changed since that import. The table is left closed.
   // Returns what was undone (the date of the import, the record counts before and after).
   UndoStatus UndoLastImport(bool force);
+
+  // A check of the keys that the index's primary and candidate tags forbid to repeat, for
+  // records built (EmptyRecord, StoreFieldText) but never written, numbered 1, 2, 3 ... as
+  // they would be; null when the table has no such tag. CommitReplace makes the same check
+  // and refuses, with a DuplicateKeyError, what this one reports. REQUIRES: open.
+  std::unique_ptr<CdxKeyCheck> NewKeyCheck() const;
 
   bool active() const;
   // Full path of the table file, as the last Open resolved it.

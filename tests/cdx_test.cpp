@@ -803,8 +803,8 @@ TEST(CdxLoad, RefusesWhatItCannotKeepRightAndWritesNothing) {
        "fox2memo: index tag NOME: collation GENERAL is not supported"},
       {"temporary bit", [&](std::string* b) { u8(b, at["CODIGO"] + 14, 0x62); },
        "fox2memo: index tag CODIGO: unsupported option bits 0x02"},
-      {"custom bit", [&](std::string* b) { u8(b, at["SETORU"] + 14, 0x65); },
-       "fox2memo: index tag SETORU: unsupported option bits 0x04"},
+      // A primary or candidate key is rebuilt like the others, its keys checked for repeats.
+      {"candidate bit", [&](std::string* b) { u8(b, at["SETORU"] + 14, 0x65); }, ""},
       {"bit-vector bit", [&](std::string* b) { u8(b, at["QTDE"] + 14, 0x70); },
        "fox2memo: index tag QTDE: unsupported option bits 0x10"},
       {"file header bit", [&](std::string* b) { u8(b, 14, 0xE4); },

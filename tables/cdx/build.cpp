@@ -9,6 +9,7 @@
 #include "kit/error.h"
 #include "tables/cdx/key_store.h"
 #include "tables/cdx/keys.h"
+#include "tables/cdx/repeats.h"
 #include "tables/cdx/sort.h"
 #include "tables/cdx/tree.h"
 
@@ -94,8 +95,12 @@ class MemorySink : public PageSink {
 struct TagData {
   explicit TagData(const TagDef& s)
       : def(s),
-        maker(s.key, s.key_type, s.integer_form, s.key_length),
+        maker(s.key, s.key_type, s.integer_form, s.key_length, s.null_marker, s.null_bits),
         keys(s.key_length, s.condition != nullptr) {}
+
+  // A candidate tag is sorted with its repeats, to find them; without any, UNIQUE has
+  // nothing to drop.
+  bool drop_repeats() const { return def.unique && !def.candidate; }
 
   const TagDef& def;  // never changes: any thread may read it
   KeyMaker maker;     // const after construction
@@ -140,8 +145,8 @@ class Builder : public CdxBuilder {
   // Sorts a tag's keys and lays out its tree from offset 0; releases the keys.
   // REQUIRES: the calling thread owns `t` (see WriteTo).
   // `room`: the calling thread's, for short keys.
-  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records,
-                                                   ShortKeyRoom* room);
+  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records, ShortKeyRoom* room,
+                                                   const std::string& table_name);
 
   // Set by the constructor, read-only after it.
   HeaderBytes file_header_;
@@ -193,18 +198,34 @@ void Relocate(MemorySink* pages, uint16_t key_length, uint32_t base) {
   }
 }
 
-std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records,
-                                                   ShortKeyRoom* room) {
+[[noreturn]] void RefuseRepeat(const TagDef& def, const Repeat& r, const std::string& table_name) {
+  const auto* key = reinterpret_cast<const uint8_t*>(r.key.data());
+  throw DuplicateKeyError(
+      table_name,
+      {def.name, KeyText(key, def.key_length, def.key_type, def.integer_form, def.null_marker),
+       r.first, r.second});
+}
+
+std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records, ShortKeyRoom* room,
+                                                   const std::string& table_name) {
   MemorySink sink;
   const uint8_t pad = PadFor(t.def.key_type);
   uint32_t pages;
   if (t.def.key_length <= kShortKeyMax) {
     // The sorted keys are whole: the store can go before the tree is written.
-    std::span<const ShortKey> sorted = room->Sort(t.keys, t.def.unique);
+    std::span<const ShortKey> sorted = room->Sort(t.keys, t.drop_repeats());
     t.keys.Release();
+    if (t.def.candidate) {
+      std::vector<Repeat> repeats = FindRepeats(sorted, t.def.key_length);
+      if (!repeats.empty()) RefuseRepeat(t.def, repeats.front(), table_name);
+    }
     pages = WriteTree(sorted, t.def.key_length, pad, records, 0, sink);
   } else {
-    if (!t.sorted) t.order = SortKeys(t.keys, t.def.unique);
+    if (!t.sorted) t.order = SortKeys(t.keys, t.drop_repeats());
+    if (t.def.candidate) {
+      std::vector<Repeat> repeats = FindRepeats(t.keys, t.order);
+      if (!repeats.empty()) RefuseRepeat(t.def, repeats.front(), table_name);
+    }
     pages = WriteTree(t.keys, t.order, pad, records, 0, sink);
     t.keys.Release();
     t.order = std::vector<uint32_t>();
@@ -242,7 +263,7 @@ uint64_t Builder::WriteTo(File& out) {
   if (!by_cost.empty()) {
     TagData& t = tags_[by_cost[0]];
     if (t.def.key_length > kShortKeyMax && t.keys.size() >= kTwoThreadSort) {
-      t.order = SortKeys(t.keys, t.def.unique);
+      t.order = SortKeys(t.keys, t.drop_repeats());
       t.sorted = true;
     }
   }
@@ -257,7 +278,7 @@ uint64_t Builder::WriteTo(File& out) {
     for (size_t k; (k = next.fetch_add(1)) < by_cost.size();) {
       const size_t i = by_cost[k];
       try {
-        promises[i].set_value(BuildTree(tags_[i], records_, &room));
+        promises[i].set_value(BuildTree(tags_[i], records_, &room, table_name_));
       } catch (...) {
         promises[i].set_exception(std::current_exception());
       }
@@ -297,7 +318,51 @@ uint64_t Builder::WriteTo(File& out) {
   return writer.size();
 }
 
+// The keys of the candidate tags only, sorted and compared when asked.
+class KeyCheck : public CdxKeyCheck {
+ public:
+  explicit KeyCheck(const std::vector<TagDef>& defs) {
+    for (const TagDef& d : defs)
+      if (d.candidate) defs_.push_back(d);
+    tags_.reserve(defs_.size());
+    for (const TagDef& d : defs_) tags_.emplace_back(d);
+  }
+  bool empty() const { return tags_.empty(); }
+
+  void Add(uint32_t recno, const char* record) override {
+    for (TagData& t : tags_) {
+      if (t.def.condition != nullptr && !t.def.condition->EvaluateLogical(record)) continue;
+      t.maker.Make(record, t.keys.Append(recno));
+    }
+  }
+
+  std::vector<RepeatedKey> Repeats() override {
+    std::vector<RepeatedKey> all;
+    for (TagData& t : tags_) {
+      std::vector<Repeat> repeats = FindRepeats(t.keys, SortKeys(t.keys, false));
+      for (const Repeat& r : repeats) {
+        const auto* key = reinterpret_cast<const uint8_t*>(r.key.data());
+        all.push_back(
+            {t.def.name,
+             KeyText(key, t.def.key_length, t.def.key_type, t.def.integer_form, t.def.null_marker),
+             r.first, r.second});
+      }
+    }
+    return all;
+  }
+
+ private:
+  std::vector<TagDef> defs_;  // before tags_, which refer to them
+  std::vector<TagData> tags_;
+};
+
 }  // namespace
+
+std::unique_ptr<CdxKeyCheck> NewCdxKeyCheck(const std::vector<TagDef>& tags) {
+  auto check = std::make_unique<KeyCheck>(tags);
+  if (check->empty()) return nullptr;
+  return check;
+}
 
 std::unique_ptr<CdxBuilder> NewCdxBuilder(const HeaderBytes& file_header,
                                           const std::vector<TagDef>& tags,

@@ -11,6 +11,7 @@
 
 #include "tables/cdx/cdx.h"
 #include "tables/cdx/format.h"
+#include "tables/cdx/keys.h"
 #include "tables/expr/expr.h"
 
 namespace importador {
@@ -28,12 +29,19 @@ struct TagDef {
   bool integer_form = false;
   uint16_t key_length = 0;
   bool unique = false;
+  bool candidate = false;
+  bool null_marker = false;
+  std::vector<NullBit> null_bits;  // with null_marker: NullBitsRead of the key
 };
 
 // `tags` in the order of their headers in the old file, which the new file keeps.
 std::unique_ptr<CdxBuilder> NewCdxBuilder(const HeaderBytes& file_header,
                                           const std::vector<TagDef>& tags,
                                           const std::string& table_name);
+
+// The check of the keys of `tags` that are candidate (the others are left out); null when
+// none is.
+std::unique_ptr<CdxKeyCheck> NewCdxKeyCheck(const std::vector<TagDef>& tags);
 
 }  // namespace cdx
 }  // namespace importador

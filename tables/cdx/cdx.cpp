@@ -60,6 +60,7 @@ class Index : public CdxIndex {
   std::unique_ptr<CdxBuilder> NewBuilder() const override {
     return cdx::NewCdxBuilder(file_header_, defs_, table_name_);
   }
+  std::unique_ptr<CdxKeyCheck> NewKeyCheck() const override { return cdx::NewCdxKeyCheck(defs_); }
 
  private:
   [[noreturn]] void FailFile(const std::string& why) const {
@@ -119,8 +120,11 @@ void Index::LoadTag(const std::string& name, uint32_t header_offset, const Table
   cdx::IndexHeader header;
   why = cdx::ParseIndexHeader(def.header.data(), &header);
   if (!why.empty()) FailTag(name, why);
-  if (header.options & ~cdx::kKnownOptions) {
-    FailTag(name, "unsupported option bits " + OptionBits(header.options & ~cdx::kKnownOptions));
+  // Only a Visual FoxPro table has fields that accept NULL, and so keys with their marker.
+  uint8_t known = cdx::kKnownOptions | cdx::kOptCandidate;
+  if (schema.is_vfp()) known |= cdx::kOptNullMarker;
+  if (header.options & ~known) {
+    FailTag(name, "unsupported option bits " + OptionBits(header.options & ~known));
   }
   if (!header.collation.empty() && header.collation != "MACHINE") {
     FailTag(name, "collation " + header.collation + " is not supported (only machine order)");
@@ -135,11 +139,14 @@ void Index::LoadTag(const std::string& name, uint32_t header_offset, const Table
       FailTag(name, "FOR expression \"" + header.for_expr + "\" is not logical");
     }
   }
-  why = cdx::ResolveKeyType(*def.key, header.key_expr, header.key_length, schema, &def.key_type,
-                            &def.integer_form);
+  def.null_marker = (header.options & known & cdx::kOptNullMarker) != 0;
+  why = cdx::ResolveKeyType(*def.key, header.key_expr, header.key_length, def.null_marker, schema,
+                            &def.key_type, &def.integer_form);
   if (!why.empty()) FailTag(name, why);
   def.key_length = header.key_length;
   def.unique = (header.options & cdx::kOptUnique) != 0;
+  def.candidate = (header.options & cdx::kOptCandidate) != 0;
+  if (def.null_marker) def.null_bits = cdx::NullBitsRead(header.key_expr, schema);
 
   uint8_t root[cdx::kPageSize];
   why = reader_.Read(header.root, root, sizeof(root));
@@ -153,6 +160,8 @@ void Index::LoadTag(const std::string& name, uint32_t header_offset, const Table
   tag.key_expr = header.key_expr;
   tag.for_expr = header.for_expr;
   tag.unique = def.unique;
+  tag.candidate = def.candidate;
+  tag.null_marker = def.null_marker;
   tag.descending = header.order == 1;
   tag.key_type = def.key_type;
   tag.key_length = header.key_length;
@@ -174,6 +183,14 @@ std::shared_ptr<const Expression> Index::Compile(const std::string& name, const 
 }
 
 }  // namespace
+
+DuplicateKeyError::DuplicateKeyError(const std::string& table_name, RepeatedKey repeat)
+    : TableError(table_name + ": index tag " + repeat.tag +
+                 ": etiqueta de chave primária ou candidata, que não admite chaves repetidas; a "
+                 "chave \"" +
+                 repeat.key + "\" se repete nos registros " + std::to_string(repeat.first_record) +
+                 " e " + std::to_string(repeat.second_record)),
+      repeat_(std::move(repeat)) {}
 
 std::unique_ptr<CdxIndex> CdxIndex::Load(File& cdx, const TableSchema& schema,
                                          const std::string& table_name) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/error.h"
 #include "platform/file.h"
 #include "tables/dbf/header.h"
 
@@ -18,6 +19,8 @@ struct CdxTag {
   std::string key_expr;
   std::string for_expr;  // "" when the tag has none
   bool unique = false;
+  bool candidate = false;    // a primary or candidate key: no key may repeat
+  bool null_marker = false;  // its keys start with a NULL marker byte (key_length counts it)
   bool descending = false;
   char key_type = 'C';  // 'C', 'N' (numeric, 8-byte double or 4-byte integer), 'D', 'T', 'L'
   uint16_t key_length = 0;
@@ -25,6 +28,26 @@ struct CdxTag {
 };
 
 class CdxBuilder;
+class CdxKeyCheck;
+
+// A key that two records share in a tag that forbids it (CdxTag::candidate).
+struct RepeatedKey {
+  std::string tag;
+  std::string key;             // as KeyText shows it
+  uint32_t first_record = 0;   // the lowest record number with the key
+  uint32_t second_record = 0;  // the next one
+};
+
+// Thrown by CdxBuilder::WriteTo when a primary or candidate tag would hold a key twice: the
+// index cannot be written, and the table must not take the records.
+class DuplicateKeyError : public TableError {
+ public:
+  DuplicateKeyError(const std::string& table_name, RepeatedKey repeat);
+  const RepeatedKey& repeat() const { return repeat_; }
+
+ private:
+  RepeatedKey repeat_;
+};
 
 // A structural index as read from its file. Load refuses (TableError whose message names the
 // table, the tag and the reason) an index it cannot keep exactly right: unreadable pages,
@@ -45,6 +68,20 @@ class CdxIndex {
   // Starts a new index with the same file header and tag headers, to be filled with the
   // records of the new table contents in record-number order.
   virtual std::unique_ptr<CdxBuilder> NewBuilder() const = 0;
+  // A check of the keys that primary and candidate tags forbid to repeat, for records that
+  // are never written; null when no tag forbids it.
+  virtual std::unique_ptr<CdxKeyCheck> NewKeyCheck() const = 0;
+};
+
+// Collects the keys of the primary and candidate tags of records added in record-number
+// order, and tells which repeat. Not thread-safe.
+class CdxKeyCheck {
+ public:
+  virtual ~CdxKeyCheck() = default;
+  virtual void Add(uint32_t recno, const char* record) = 0;
+  // Every key two or more records share, each once: tag by tag in header order, within a
+  // tag by the second record number.
+  virtual std::vector<RepeatedKey> Repeats() = 0;
 };
 
 // Not thread-safe: one thread at a time. The record writer's thread calls Add while a
@@ -59,7 +96,9 @@ class CdxBuilder {
   virtual void Add(uint32_t recno, const char* record) = 0;
   // Writes the whole new index into `out` (an empty file) and returns its size. Every tag
   // holds one key per record that satisfies its FOR condition (UNIQUE: the first record of
-  // each key), in machine order with ties by record number.
+  // each key), in machine order with ties by record number. Throws DuplicateKeyError when a
+  // primary or candidate tag would hold a key twice: the first such tag in header order, the
+  // key whose second record comes first.
   virtual uint64_t WriteTo(File& out) = 0;
 };
 

@@ -25,17 +25,28 @@ enum NodeAttribute : uint16_t { kAttrRoot = 0x01, kAttrLeaf = 0x02 };
 
 enum IndexOption : uint8_t {
   kOptUnique = 0x01,
+  // In a Visual FoxPro table: the key involves a field that accepts NULL and starts with a
+  // marker byte (kNullMarkerPresent or kNullMarkerNull). Elsewhere the bit means a temporary
+  // or partial index, which cannot be rebuilt from the records.
   kOptPartial = 0x02,
+  kOptNullMarker = 0x02,
+  // A primary or candidate key: no two records may have the same key.
   kOptCustom = 0x04,
+  kOptCandidate = 0x04,
   kOptFor = 0x08,
   kOptBitVector = 0x10,
   kOptCompact = 0x20,
   kOptCompound = 0x40,
   kOptStructural = 0x80,
 };
-// Bits whose meaning this engine knows and keeps.
+// Bits whose meaning this engine knows and keeps, in any header; a tag may also carry
+// kOptCandidate, and in a Visual FoxPro table kOptNullMarker.
 constexpr uint8_t kKnownOptions =
     kOptUnique | kOptFor | kOptCompact | kOptCompound | kOptStructural;
+
+// First byte of a key with a NULL marker: NULL keys sort before every value.
+constexpr uint8_t kNullMarkerNull = 0x00;
+constexpr uint8_t kNullMarkerPresent = 0x80;
 
 // Header field offsets.
 constexpr size_t kHdrRoot = 0;

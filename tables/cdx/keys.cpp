@@ -2,9 +2,13 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "kit/calendar.h"
 #include "kit/coding.h"
+#include "platform/codepage.h"
+#include "tables/cdx/format.h"
 
 namespace importador {
 namespace cdx {
@@ -51,8 +55,10 @@ int32_t DecodeInteger(const uint8_t* in4) {
 }
 
 std::string ResolveKeyType(const Expression& key, const std::string& key_text, uint16_t key_length,
-                           const TableSchema& schema, char* key_type, bool* integer_form) {
+                           bool null_marker, const TableSchema& schema, char* key_type,
+                           bool* integer_form) {
   *integer_form = false;
+  const int marker = null_marker ? 1 : 0;
   int expected = 8;
   switch (key.type()) {
     case ExprType::kCharacter:
@@ -61,7 +67,7 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
       break;
     case ExprType::kNumeric:
       *key_type = 'N';
-      if (key_length == 4 && IsIntegerField(key_text, schema)) {
+      if (key_length == 4 + marker && IsIntegerField(key_text, schema)) {
         *integer_form = true;
         expected = 4;
       }
@@ -77,8 +83,14 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
       expected = 1;
       break;
   }
-  if (key_length != expected) {
-    static const char* const kNames[] = {"character", "numeric", "date", "datetime", "logical"};
+  static const char* const kNames[] = {"character", "numeric", "date", "datetime", "logical"};
+  if (null_marker && key_length != expected + 1) {
+    return "o tamanho da chave, " + std::to_string(key_length) +
+           " bytes, não é o da expressão mais o byte que marca NULL (" + std::to_string(expected) +
+           " + 1 bytes): a etiqueta não segue o formato de chave "
+           "de campo que aceita NULL e não pode ser refeita";
+  }
+  if (!null_marker && key_length != expected) {
     return "key length " + std::to_string(key_length) + " does not match its " +
            kNames[static_cast<int>(key.type())] + " expression (" + std::to_string(expected) +
            " bytes)";
@@ -86,14 +98,49 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
   return "";
 }
 
+std::vector<NullBit> NullBitsRead(const std::string& text, const TableSchema& schema) {
+  std::vector<NullBit> bits;
+  if (schema.null_flags_field < 0) return bits;
+  const FieldDef& flags = schema.fields[static_cast<size_t>(schema.null_flags_field)];
+  for (size_t i = 0; i < schema.fields.size(); i++) {
+    const FieldDef& f = schema.fields[i];
+    if (f.null_bit < 0) continue;
+    std::vector<FieldDef> without = schema.fields;
+    without[i].name = "\x01";  // no expression can name it
+    try {
+      Expression::Compile(text, without);
+      continue;  // compiles without the field: does not read it
+    } catch (const ExprError&) {
+    }
+    bits.push_back({flags.offset + static_cast<uint32_t>(f.null_bit / 8),
+                    static_cast<uint8_t>(1u << (f.null_bit % 8))});
+  }
+  return bits;
+}
+
 KeyMaker::KeyMaker(std::shared_ptr<const Expression> key, char key_type, bool integer_form,
-                   uint16_t key_length)
+                   uint16_t key_length, bool null_marker, std::vector<NullBit> null_bits)
     : key_(std::move(key)),
       key_type_(key_type),
       integer_form_(integer_form),
-      key_length_(key_length) {}
+      key_length_(key_length),
+      null_marker_(null_marker),
+      null_bits_(std::move(null_bits)) {}
 
 void KeyMaker::Make(const char* record, uint8_t* out) const {
+  if (null_marker_) {
+    bool null = false;
+    for (const NullBit& b : null_bits_)
+      if (static_cast<uint8_t>(record[b.byte]) & b.mask) null = true;
+    if (null) {
+      // The value's bytes mean nothing: NULL keys are all alike and sort by record number.
+      out[0] = kNullMarkerNull;
+      std::memset(out + 1, PadFor(key_type_), key_length_ - 1u);
+      return;
+    }
+    out[0] = kNullMarkerPresent;
+    out++;
+  }
   if (key_type_ == 'C') {
     key_->EvaluateCharacter(record, reinterpret_cast<char*>(out));
     return;
@@ -110,6 +157,47 @@ void KeyMaker::Make(const char* record, uint8_t* out) const {
     EncodeInteger(static_cast<int32_t>(n), out);
   } else {
     EncodeNumber(num, out);
+  }
+}
+
+std::string KeyText(const uint8_t* key, uint16_t key_length, char key_type, bool integer_form,
+                    bool null_marker) {
+  if (null_marker) {
+    if (key_length == 0 || key[0] == kNullMarkerNull) return ".NULL.";
+    key++;
+    key_length--;
+  }
+  char buf[64];
+  switch (key_type) {
+    case 'C': {
+      size_t n = key_length;
+      while (n > 0 && key[n - 1] == ' ') n--;
+      return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(key), n));
+    }
+    case 'L':
+      return key_length > 0 && key[0] == 'T' ? ".T." : ".F.";
+    case 'D':
+    case 'T': {
+      const double value = key_length >= 8 ? DecodeNumber(key) : 0;
+      if (value <= 0) return "(data vazia)";
+      const long day = static_cast<long>(std::floor(value));
+      int y, m, d;
+      FromJulianDay(day, &y, &m, &d);
+      std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
+      std::string text = buf;
+      if (key_type == 'T') {
+        long ms = std::lround((value - day) * 86400000.0);
+        std::snprintf(buf, sizeof buf, " %02ld:%02ld:%02ld", ms / 3600000, ms / 60000 % 60,
+                      ms / 1000 % 60);
+        text += buf;
+      }
+      return text;
+    }
+    default:
+      if (integer_form && key_length >= 4) return std::to_string(DecodeInteger(key));
+      if (key_length < 8) return "";
+      std::snprintf(buf, sizeof buf, "%.15g", DecodeNumber(key));
+      return buf;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tables/dbf/header.h"
 #include "tables/expr/expr.h"
@@ -26,16 +27,31 @@ inline uint8_t PadFor(char key_type) {
 }
 
 // Decides how a tag with key expression `key` (its text `key_text`) and the header's key
-// length stores its keys. Returns "" and sets *key_type ('C', 'N', 'D', 'T', 'L') and
-// *integer_form (4-byte integer keys), or returns why the length does not fit the expression.
+// length stores its keys. `null_marker`: the keys start with a NULL marker byte, which the
+// length counts. Returns "" and sets *key_type ('C', 'N', 'D', 'T', 'L') and *integer_form
+// (4-byte integer keys), or returns why the length does not fit the expression.
 std::string ResolveKeyType(const Expression& key, const std::string& key_text, uint16_t key_length,
-                           const TableSchema& schema, char* key_type, bool* integer_form);
+                           bool null_marker, const TableSchema& schema, char* key_type,
+                           bool* integer_form);
+
+// Where a field's NULL bit lies in a record: byte offset and mask.
+struct NullBit {
+  uint32_t byte = 0;
+  uint8_t mask = 0;
+};
+
+// The NULL bits of the fields that accept NULL and that the expression `text` reads: a key of
+// such a tag is NULL when one of them is set. Found by compiling the expression once without
+// each such field: it reads the field when it then no longer compiles.
+std::vector<NullBit> NullBitsRead(const std::string& text, const TableSchema& schema);
 
 // Makes the key of a record for one tag.
 class KeyMaker {
  public:
+  // `null_bits`: with a NULL marker, the bits that make the key NULL (NullBitsRead); without
+  // one, unused.
   KeyMaker(std::shared_ptr<const Expression> key, char key_type, bool integer_form,
-           uint16_t key_length);
+           uint16_t key_length, bool null_marker = false, std::vector<NullBit> null_bits = {});
   // Writes key_length bytes.
   void Make(const char* record, uint8_t* out) const;
   uint16_t key_length() const { return key_length_; }
@@ -45,7 +61,14 @@ class KeyMaker {
   char key_type_;
   bool integer_form_;
   uint16_t key_length_;
+  bool null_marker_;
+  std::vector<NullBit> null_bits_;
 };
+
+// A stored key as the operator would write the value: a text without its trailing blanks
+// (UTF-8), a number, a date as dd/mm/yyyy, .T./.F., or .NULL.
+std::string KeyText(const uint8_t* key, uint16_t key_length, char key_type, bool integer_form,
+                    bool null_marker);
 
 }  // namespace cdx
 }  // namespace importador

@@ -40,6 +40,7 @@ enum class FieldKind {
   kDate,         // D
   kLogical,      // L
   kMemo,         // M
+  kVarchar,      // V or Q: the text's bytes, their length in the record's _NullFlags
   kUnsupported,  // every other type: cannot be named
 };
 
@@ -58,6 +59,9 @@ inline FieldKind KindOf(const FieldDef& f) {
       return FieldKind::kLogical;
     case 'M':
       return FieldKind::kMemo;
+    case 'V':
+    case 'Q':
+      return FieldKind::kVarchar;
     default:
       return FieldKind::kUnsupported;
   }

@@ -98,7 +98,7 @@ void StoreLogical(const FieldDef& f, std::string_view text, char* dest) {
 StoreResult StoreFieldText(const FieldDef& f, std::string_view text, const ConversionSettings& s,
                            char* dest) {
   const FieldKind kind = KindOf(f);
-  if (kind == FieldKind::kMemo || kind == FieldKind::kUnsupported) {
+  if (kind == FieldKind::kMemo || kind == FieldKind::kVarchar || kind == FieldKind::kUnsupported) {
     throw std::logic_error("StoreFieldText: field '" + f.name + "' does not take a text");
   }
   if (text.empty()) {
@@ -123,6 +123,7 @@ StoreResult StoreFieldText(const FieldDef& f, std::string_view text, const Conve
       StoreLogical(f, text, dest);
       break;
     case FieldKind::kMemo:
+    case FieldKind::kVarchar:
     case FieldKind::kUnsupported:
       break;
   }

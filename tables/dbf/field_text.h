@@ -54,7 +54,8 @@ enum class StoreResult {
 inline constexpr char kOutOfBoundsMessage[] = "Translate error. Value out of bounds";
 
 // Writes the stored form of `text` for field `f` into dest[0, f.length).
-// Not for memo fields (their text goes to the memo file) nor unsupported kinds.
+// Not for memo fields (their text goes to the memo file), V and Q fields (their length goes
+// to _NullFlags: StoreVarText in null_flags.h) nor unsupported kinds.
 // Throws TableError with the field kind's message when the text is refused.
 StoreResult StoreFieldText(const FieldDef& f, std::string_view text, const ConversionSettings& s,
                            char* dest);

@@ -96,7 +96,8 @@ class Checker {
       Problem(what + ": key length " + std::to_string(key_length));
       return;
     }
-    if (h[14] & 0x16) Problem(what + ": unexpected option bits");
+    // 0x02: keys with a NULL marker (Visual FoxPro); 0x04: primary or candidate key.
+    if (h[14] & 0x10) Problem(what + ": unexpected option bits");
     size_t key_at = U16(h + 508), key_len = U16(h + 510);
     size_t for_at = U16(h + 504), for_len = U16(h + 506);
     if (key_at + key_len > 512 || for_at + for_len > 512 || key_len < 2) {
@@ -106,9 +107,17 @@ class Checker {
     auto pad = options_.pad.find(name);
     std::vector<Entry> keys =
         CheckTree(U32(h), key_length, pad == options_.pad.end() ? ' ' : pad->second, what);
-    if (h[14] & 0x01) {
+    if (h[14] & 0x05) {
       for (size_t i = 1; i < keys.size(); i++) {
-        if (keys[i].key == keys[i - 1].key) Problem(what + ": UNIQUE tag repeats a key");
+        if (keys[i].key == keys[i - 1].key)
+          Problem(what + ": UNIQUE or candidate tag repeats a key");
+      }
+    }
+    if (h[14] & 0x02) {
+      for (const Entry& k : keys) {
+        if (k.key[0] != '\x00' && k.key[0] != '\x80') {
+          Problem(what + ": key of record " + std::to_string(k.recno) + " has no NULL marker");
+        }
       }
     }
   }

@@ -23,8 +23,9 @@ struct CdxCheckOptions {
 // Checks every page of the index in `bytes`: each reachable exactly once (trees, tag headers,
 // free list); node attributes (root bit on the top node only); sibling links per level;
 // interior entries equal to their child's greatest key; key order (bytes, then record
-// number) and UNIQUE; leaf masks, widths and free-space counts; the tag list sorted and
-// pointing at tag headers. Returns the problems found, none when the file is sound.
+// number); UNIQUE and candidate tags without repeats; the NULL marker of nullable keys; leaf
+// masks, widths and free-space counts; the tag list sorted and pointing at tag headers.
+// Returns the problems found, none when the file is sound.
 std::vector<std::string> CheckCdx(const std::string& bytes, const CdxCheckOptions& options = {});
 
 }  // namespace testing
