@@ -344,11 +344,13 @@ NodePtr BuildTtoc(const char* fn, Args& a) {
     int which = ConstantCount(fn, *a[1], "form");
     if (which == 1) {
       form = TtocForm::kDigits;
+    } else if (which == 2) {
+      form = TtocForm::kTime12;
     } else if (which == 3) {
       form = TtocForm::kIso;
     } else {
       throw ExprError(std::string("function ") + fn + ": form " + std::to_string(which) +
-                      " (only 1 or 3)");
+                      " (only 1, 2 or 3)");
     }
   }
   return MakeTtoc(std::move(a[0]), form);

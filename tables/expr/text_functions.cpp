@@ -192,6 +192,8 @@ class DateTimeText : public Node {
         return 14;
       case TtocForm::kIso:
         return 19;
+      case TtocForm::kTime12:
+        return 11;
       case TtocForm::kBritish12:
         return 22;
     }
@@ -236,8 +238,10 @@ class DateTimeText : public Node {
       case TtocForm::kBritish12:
         WriteDdMmYyyy(year, month, mday, out);
         out[10] = ' ';
-        Clock(hour % 12 == 0 ? 12 : hour % 12, minute, second, out + 11);
-        std::memcpy(out + 19, hour < 12 ? " AM" : " PM", 3);
+        Clock12(hour, minute, second, out + 11);
+        break;
+      case TtocForm::kTime12:
+        Clock12(hour, minute, second, out);
         break;
     }
     return width();
@@ -254,6 +258,12 @@ class DateTimeText : public Node {
     TwoDigits(minute, out + 3);
     out[5] = ':';
     TwoDigits(second, out + 6);
+  }
+
+  // "01:45:30 PM": 11 characters.
+  static void Clock12(int hour, int minute, int second, char* out) {
+    Clock(hour % 12 == 0 ? 12 : hour % 12, minute, second, out);
+    std::memcpy(out + 8, hour < 12 ? " AM" : " PM", 3);
   }
 
   NodePtr when_;
