@@ -124,6 +124,22 @@ std::string DescribeWarning(const FileWarning& w) {
       text += "a última linha não tem fim de linha e tem só " + std::to_string(w.length) + " de " +
               std::to_string(w.expected) + " caracteres: o arquivo parece cortado";
       break;
+    case FileWarning::Kind::kTableCodePage: {
+      char mark[8];
+      std::snprintf(mark, sizeof mark, "0x%02X", w.mark);
+      if (w.table_code_page != 0) {
+        text += "a tabela está marcada com a página de código " +
+                std::to_string(w.table_code_page) + " (marca " + mark + ")";
+      } else {
+        text += std::string("a tabela tem a marca de página de código ") + mark +
+                ", que o Importador não conhece,";
+      }
+      text += " e a importação grava o texto na página de código " +
+              std::to_string(w.written_code_page) +
+              " do sistema: os acentos aparecerão trocados nos programas que seguem a marca; "
+              "confira se é a tabela certa";
+      break;
+    }
   }
   return text;
 }

@@ -12,8 +12,10 @@
 #include "kit/ascii.h"
 #include "kit/error.h"
 #include "kit/utf8.h"
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
+#include "tables/dbf/code_page_mark.h"
 #include "tables/dbf/header.h"
 
 namespace importador {
@@ -135,6 +137,22 @@ void CheckWritable(const Table& table) {
     throw TableError(NoNewFilesMessage(full, full + ".novo", error));
 }
 
+// The import copies the export file's bytes, which are in the system's ANSI code page, into
+// the table as they are; a table marked with another code page will show them wrongly.
+void WarnOfCodePage(const Table& table, const WarningFn& warn) {
+  const uint8_t mark = table.schema().code_page;
+  const int written = AnsiCodePage();
+  const int named = DecodeCodePageMark(mark).code_page;
+  if (mark == 0 || named == written) return;  // unmarked: the reading program asks
+  FileWarning w{};
+  w.kind = FileWarning::Kind::kTableCodePage;
+  w.path = table.FullPath();
+  w.mark = mark;
+  w.table_code_page = named;
+  w.written_code_page = written;
+  warn(w);
+}
+
 }  // namespace
 
 uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
@@ -154,6 +172,7 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
     table.Open(shared);
     CheckWritable(table);
     if (note && !table.swap_note().empty()) note(table.swap_note());
+    if (warn) WarnOfCodePage(table, warn);
   } catch (const std::exception& e) {
     report(FileFailureOf(e, export_path));
     return 1;

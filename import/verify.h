@@ -25,6 +25,9 @@ struct FileWarning {
     kOtherLayout,    // lines as long as another stage's layout, not this one's
     kTableFile,      // the file is a table (.dbf), not an export file
     kLastLineShort,  // the last line has no line end and is shorter than the layout
+    // The table's code page mark names another code page than the one the import writes
+    // text in (`path` is then the table's).
+    kTableCodePage,
   };
   Kind kind;
   std::string path;
@@ -33,6 +36,9 @@ struct FileWarning {
   const Stage* other = nullptr;  // kOtherLayout: the stage whose layout those lines fit
   uint64_t length = 0;           // kLastLineShort: the line's length
   uint64_t expected = 0;         // kLastLineShort, kOtherLayout: the length of this layout
+  uint8_t mark = 0;              // kTableCodePage: the table's mark,
+  int table_code_page = 0;       // the code page it names (0: a mark not known),
+  int written_code_page = 0;     // and the one the import writes text in
 };
 
 using WarningFn = std::function<void(const FileWarning&)>;

@@ -13,6 +13,10 @@ namespace importador {
 // U+009D as Windows itself does).
 std::string AnsiToUtf8(std::string_view ansi);
 
+// The number of that code page (1252 outside Windows): the one the export files' text, and so
+// the text the import writes into tables, is in.
+int AnsiCodePage();
+
 // Windows-1252 to UTF-8 on every platform.
 std::string Cp1252ToUtf8(std::string_view bytes);
 

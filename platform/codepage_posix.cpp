@@ -8,4 +8,8 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return Cp1252ToUtf8(ansi);
 }
 
+int AnsiCodePage() {
+  return 1252;
+}
+
 }  // namespace importador

@@ -21,4 +21,8 @@ std::string AnsiToUtf8(std::string_view ansi) {
   return Narrow(wide);
 }
 
+int AnsiCodePage() {
+  return static_cast<int>(GetACP());
+}
+
 }  // namespace importador

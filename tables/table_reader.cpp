@@ -31,7 +31,12 @@ TableReader::TableReader(const std::string& path) {
   const char* kind = schema_.memo_kind();
   if (*kind != '\0') {
     auto f = File::Open(CompanionPath(path, kind), File::Mode::kReadShared, &st);
-    if (f) memo_ = std::make_unique<MemoFile>(std::move(f), std::strcmp(kind, "fpt") == 0);
+    if (f) {
+      memo_ = std::make_unique<MemoFile>(std::move(f), std::strcmp(kind, "fpt") == 0);
+    } else {
+      missing_memo_ = AbsolutePath(CompanionPath(path, kind));
+      memo_not_found_ = st.code == FileStatus::kNotFound;
+    }
   }
 }
 
@@ -107,6 +112,19 @@ std::optional<std::string> TableReader::Value(const std::string& record, const F
     default:
       return std::string(raw);
   }
+}
+
+std::optional<std::string> TableReader::MemoItem(const std::string& record, const FieldDef& f) {
+  if (!memo_) return std::nullopt;
+  std::string_view raw(record.data() + f.offset, f.length);
+  uint32_t block = 0;
+  if (f.length == 4) {
+    block = GetU32(raw.data());
+  } else {
+    std::string t = std::string(TrimBlanks(raw));
+    block = t.empty() ? 0 : static_cast<uint32_t>(std::strtoul(t.c_str(), nullptr, 10));
+  }
+  return block == 0 ? std::string() : memo_->Read(block);
 }
 
 }  // namespace importador

@@ -31,11 +31,22 @@ class TableReader {
   // T as YYYY-MM-DDTHH:MM:SS; M the memo text. "" for an empty value, nullopt for NULL.
   std::optional<std::string> Value(const std::string& record, const FieldDef& f);
 
+  // The memo file the header announces, when it could not be opened (missing, or held by
+  // another program): memo values then read as empty. "" when there is none or it is open.
+  const std::string& missing_memo() const { return missing_memo_; }
+  // With missing_memo(): true when the file is not there at all.
+  bool memo_not_found() const { return memo_not_found_; }
+  // What a memo-kind field (M, G, P, W) points to in the memo file: "" for no item; nullopt
+  // when the memo file is missing.
+  std::optional<std::string> MemoItem(const std::string& record, const FieldDef& f);
+
  private:
   std::unique_ptr<File> dbf_;
   std::unique_ptr<MemoFile> memo_;
   TableSchema schema_;
   std::string swap_note_;
+  std::string missing_memo_;
+  bool memo_not_found_ = false;
 };
 
 }  // namespace importador

@@ -814,6 +814,20 @@ TEST(CdxLoad, RefusesWhatItCannotKeepRightAndWritesNothing) {
       {"unknown field", [&](std::string* b) { SetExpression(b, at["SETCOD"], "SETOR+NOPE", ""); },
        "fox2memo: index tag SETCOD: key expression \"SETOR+NOPE\" cannot be evaluated: " +
            ExprErrorText("SETOR+NOPE", records.schema)},
+      {"replacement longer than what it replaces",
+       [&](std::string* b) { SetExpression(b, at["NOME"], "STRTRAN(NOME,'a','bb')", ""); },
+       "fox2memo: index tag NOME: key expression \"STRTRAN(NOME,'a','bb')\" cannot be "
+       "evaluated: function STRTRAN: a replacement longer than the text it replaces"},
+      {"BINTOC flags",
+       [&](std::string* b) { SetExpression(b, at["QTDE"], "BINTOC(QTDE,'RS')", ""); },
+       "fox2memo: index tag QTDE: key expression \"BINTOC(QTDE,'RS')\" cannot be evaluated: "
+       "function BINTOC: size RS (only 1, 2, 4 or 8)"},
+      {"BINTOC key of another length",
+       [&](std::string* b) { SetExpression(b, at["QTDE"], "BINTOC(QTDE)", ""); },
+       "fox2memo: index tag QTDE: key length 8 does not match its character expression (4 "
+       "bytes)"},
+      {"RECNO() in a condition",
+       [&](std::string* b) { SetExpression(b, at["ATIVOS"], "UPPER(NOME)", "RECNO() > 10"); }, ""},
       {"FOR not logical",
        [&](std::string* b) { SetExpression(b, at["ATIVOS"], "UPPER(NOME)", "SETOR"); },
        "fox2memo: index tag ATIVOS: FOR expression \"SETOR\" is not logical"},

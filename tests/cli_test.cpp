@@ -8,6 +8,7 @@
 #include "import/data_dir.h"
 #include "kit/coding.h"
 #include "tables/table_reader.h"
+#include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
@@ -210,6 +211,120 @@ TEST_F(CliTest, ShowDecodesTheTable) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(Contains(r.out, "Registros: 3")) << r.out;
   EXPECT_TRUE(Contains(r.out, "\"SINDICATO DOS EMPREGADOS NO COMÉRCIO")) << r.out;
+}
+
+// A Visual FoxPro table with what --mostrar has to decode: a NUL inside a character value,
+// varchar and varbinary fields shorter than their width, NULL values, a general field with an
+// OLE object and a blob, code page 850. Byte by byte as the format describes them.
+void WriteShowTable(const fs::path& dbf, const fs::path& fpt) {
+  std::string h = testing::MakeTable(0x30, 0x02,
+                                     {{"NOME", 'C', 6},
+                                      {"VC", 'V', 8},
+                                      {"VB", 'Q', 6},
+                                      {"NN", 'C', 5},
+                                      {"FOTO", 'G', 4},
+                                      {"DADOS", 'W', 4},
+                                      {"_NullFlags", '0', 1}});
+  h.pop_back();                // the end-of-file mark, put back after the records
+  h[4] = 2;                    // records
+  h[29] = 0x02;                // code page 850
+  h[32 + 32 * 1 + 18] = 0x02;  // VC and NN accept NULL; _NullFlags is a system field
+  h[32 + 32 * 3 + 18] = 0x02;
+  h[32 + 32 * 6 + 18] = 0x05;
+  using namespace std::string_literals;
+  // Null flags: bit 0 VC shorter, bit 1 VC NULL, bit 2 VB shorter, bit 3 NN NULL.
+  h += " a\0b   "s + "ab\0\0\0\0\0\x02"s + "xyz\0\0\x03"s + "     " + "\x08\0\0\0"s +
+       "\x0A\0\0\0"s + "\x0D";
+  h += " n\xE9    "s + std::string(8, '\0') + "abcdef" + "ok   " + std::string(8, '\0') + "\x03";
+  testing::WriteFile(dbf, h + "\x1A");
+  std::string memo = testing::MakeEmptyFpt();
+  memo[3] = 11;                                             // next free block
+  memo += "\0\0\0\x02\0\0\0\x64"s + std::string(100, 'o');  // block 8: OLE object, 100 bytes
+  memo.resize(10 * 64, '\0');
+  memo += "\0\0\0\0\0\0\0\x03z\0y"s;  // block 10: the blob
+  testing::WriteFile(fpt, memo);
+}
+
+TEST_F(CliTest, ShowSaysWhatEveryFieldHolds) {
+  const fs::path dbf = dir_.path() / "mostra.dbf", fpt = dir_.path() / "mostra.fpt";
+  WriteShowTable(dbf, fpt);
+  Result r = Run({"--mostrar", dbf.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, dbf.string() +
+                       "\n"
+                       "Página de código: 850, MS-DOS internacional (marca 0x02)\n"
+                       "Campos:\n"
+                       "  NOME       C 6\n"
+                       "  VC         V 8\n"
+                       "  VB         Q 6\n"
+                       "  NN         C 5\n"
+                       "  FOTO       G 4\n"
+                       "  DADOS      W 4\n"
+                       "  _NullFlags 0 1 (do sistema)\n"
+                       "Registros: 2\n"
+                       "#1\n"
+                       "  NOME       \"a\\x00b   \"\n"
+                       "  VC         \"ab\"\n"
+                       "  VB         0x78797A\n"
+                       "  NN         .NULL.\n"
+                       "  FOTO       objeto OLE de 100 bytes\n"
+                       "  DADOS      \"z\\x00y\"\n"
+                       "  _NullFlags 0x0D\n"
+                       "#2\n"
+                       "  NOME       \"né    \"\n"
+                       "  VC         .NULL.\n"
+                       "  VB         0x616263646566\n"
+                       "  NN         \"ok   \"\n"
+                       "  FOTO       \"\"\n"
+                       "  DADOS      \"\"\n"
+                       "  _NullFlags 0x03\n");
+
+  // Without its memo file the table is still shown, and says what is missing.
+  fs::remove(fpt);
+  r = Run({"--mostrar", dbf.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(Contains(r.out, "Arquivo de memo " + AbsolutePath(fpt.string()) +
+                                  " não encontrado: os campos memo não podem ser mostrados, e a "
+                                  "importação recusa esta tabela até que ele seja restaurado\n"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, "  FOTO       (sem o arquivo de memo)\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "  VB         0x616263646566\n")) << r.out;
+}
+
+// The check warns, without failing, of a table whose mark names another code page than the
+// one the import writes text in; the table stays as it was.
+TEST_F(CliTest, VerifyWarnsOfATableMarkedWithAnotherCodePage) {
+  const std::string dbf = Path("export/sindicat.dbf");
+  const std::string text = "Aviso: " + dbf + ": ";
+  const std::string tail =
+      " e a importação grava o texto na página de código 1252 do sistema: os acentos aparecerão "
+      "trocados nos programas que seguem a marca; confira se é a tabela certa\n";
+  struct Case {
+    uint8_t mark;
+    std::string warning;  // "" when none
+  } cases[] = {
+      {0x03, ""},
+      {0x57, ""},  // dBASE's name for the same code page
+      {0x00, ""},  // unmarked: the program that reads it asks
+      {0x02, text + "a tabela está marcada com a página de código 850 (marca 0x02)" + tail},
+      {0xC8, text + "a tabela está marcada com a página de código 1250 (marca 0xC8)" + tail},
+      {0xEE, text + "a tabela tem a marca de página de código 0xEE, que o Importador não conhece," +
+                 tail},
+  };
+  std::string bytes = testing::ReadFile(dbf);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mark);
+    bytes[29] = static_cast<char>(c.mark);
+    testing::WriteFile(dbf, bytes);
+    Result r = Run({"--verificar", "--sindicatos", Path("export/sindicatos.txt")});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    if (c.warning.empty()) {
+      EXPECT_FALSE(Contains(r.out, "Aviso")) << r.out;
+    } else {
+      EXPECT_TRUE(Contains(r.out, c.warning)) << r.out;
+    }
+    EXPECT_EQ(testing::ReadFile(dbf), bytes);
+  }
 }
 
 TEST_F(CliTest, RefusedSalaryShowsTheFileAndTheSeparatorOption) {

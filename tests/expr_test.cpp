@@ -14,6 +14,8 @@
 namespace importador {
 namespace {
 
+using namespace std::string_literals;
+
 // A table of every field kind an expression reads, and two records: a filled one (A) and a
 // deleted one with every field empty (B).
 class ExprTest : public ::testing::Test {
@@ -155,6 +157,45 @@ TEST_F(ExprTest, CharacterResultsAndWidths) {
       {"STR(VALOR,8,4)", 'A', " 12.3456"},
       {"STR(DT-{^2024-01-01},3)", 'A', " 30"},
       {"STR(YEAR(DT),4)+STR(MONTH(DT),2)+STR(DAY(DT),2)", 'A', "2024 131"},
+      // BINTOC: offset binary, most significant byte first, so keys sort like the values.
+      {"BINTOC(QTD)", 'A', "\x7F\xFF\xFF\xF9"},
+      {"BINTOC(QTD)", 'B', "\x80\0\0\0"s},
+      {"BINTOC(QTD,4)", 'A', "\x7F\xFF\xFF\xF9"},
+      {"BINTOC(SAL)", 'A', "\x80\0\x04\xD3"s},  // 1234.5 rounds to 1235
+      {"BINTOC(-2.5,2)", 'A', "\x7F\xFD"},
+      {"BINTOC(1000,2)", 'A', "\x83\xE8"},
+      {"BINTOC(1000,'2')", 'A', "\x83\xE8"},
+      {"BINTOC(-1,1)", 'A', "\x7F"},
+      {"BINTOC(300,1)", 'A', "\xFF"},  // held to the range, not wrapped round
+      {"BINTOC(-300,1)", 'A', "\0"s},
+      {"BINTOC(1,8)", 'A', "\xBF\xF0\0\0\0\0\0\0"s},
+      {"BINTOC(-1,8)", 'A', "\x40\x0F\xFF\xFF\xFF\xFF\xFF\xFF"},
+      {"BINTOC(QTD)+SETOR", 'A',
+       "\x7F\xFF\xFF\xF9"
+       "ab "},
+      {"CHR(65)+CHR(321)+CHR(QTD)", 'A', "AA\xF9"},
+      {"CHR(ASC(SETOR)+1)", 'A', "b"},
+      {"STRTRAN(NOME,'a')", 'A', "\xE1lvro     "},
+      {"STRTRAN(NOME,'a','')+'|'", 'A', "\xE1lvro    | "},
+      {"STRTRAN(SETOR,'b','B')", 'A', "aB "},
+      {"STRTRAN('a.b.c.d','.','-',2,1)", 'A', "a.b-c.d"},
+      {"STRTRAN('a.b.c.d','.','-',2)", 'A', "a.b-c-d"},
+      {"STRTRAN('a.b.c.d','.','',1,0)", 'A', "a.b.c.d"},
+      {"STRTRAN('a..b','..','.')", 'A', "a.b "},
+      {"STRTRAN('abc','','xyz')", 'A', "abc"},
+      {"STRT(NOME,SETOR)", 'A', "\xE1lvaro    "},
+      {"TTOC(HORA,1)", 'A', "20240131134530"},
+      {"TTOC(HORA,1)", 'B', "              "},
+      {"TTOC(HORA,3)", 'A', "2024-01-31T13:45:30"},
+      {"TTOC(HORA)", 'A', "31/01/2024 01:45:30 PM"},
+      {"TTOC(HORA-49530)", 'A', "31/01/2024 12:00:00 AM"},
+      {"TTOC(HORA,2)", 'A', "01:45:30 PM"},
+      {"TTOC(HORA-6000,2)", 'A', "12:05:30 PM"},
+      {"TTOC(HORA,2)", 'B', "           "},
+      {"TTOC(HORA-6000,1)", 'A', "20240131120530"},
+      {"TTOC(HORA+36870,1)", 'A', "20240201000000"},
+      {"TTOC(DT,1)", 'A', "20240131000000"},
+      {"DTOS(HORA+86400)", 'A', "20240201"},
   };
   for (const CharCase& c : cases) {
     SCOPED_TRACE(c.expr);
@@ -241,6 +282,21 @@ TEST_F(ExprTest, NumericAndDateResults) {
       {"1+DT", 'A', kD, 2460342},
       {"HORA", 'A', ExprType::kDateTime, 2460341 + 49530250 / 86400000.0},
       {"HORA", 'B', ExprType::kDateTime, 0},
+      {"HORA+60", 'B', ExprType::kDateTime, 0},  // the empty datetime stays empty
+      {"HORA+60-HORA", 'A', kN, 60},
+      {"HORA-(HORA-0.25)", 'A', kN, 0.25},
+      {"DT-1", 'A', kD, 2460340},
+      {"ASC(NOME)", 'A', kN, 0xE1},
+      {"ASC('')", 'A', kN, 0},
+      {"ASC(TRIM(SETOR))", 'B', kN, 0},
+      {"AT('a',NOME)", 'A', kN, 4},
+      {"AT('x',NOME)", 'A', kN, 0},
+      {"AT('',NOME)", 'A', kN, 0},
+      {"AT('ab','xabab',2)", 'A', kN, 4},
+      {"AT('ab','xabab',3)", 'A', kN, 0},
+      {"AT('ab','xabab',0)", 'A', kN, 0},
+      {"AT('A','xabab')", 'A', kN, 0},  // case counts
+      {"RECNO()", 'A', kN, 0},          // outside any record number scope
   };
   for (const NumCase& c : cases) {
     SCOPED_TRACE(c.expr);
@@ -251,6 +307,34 @@ TEST_F(ExprTest, NumericAndDateResults) {
     EXPECT_EQ(v.type, c.type);
     EXPECT_DOUBLE_EQ(v.num, c.expected);
   }
+}
+
+// RECNO() is the number its evaluator names, in the key and the condition alike, and never
+// folded into a constant.
+TEST_F(ExprTest, RecnoIsTheNumberOfTheRecordBeingEvaluated) {
+  auto key = Compile("STR(RECNO(),5)+SETOR");
+  auto num = Compile("RECNO()*2");
+  auto cond = Compile("RECNO() > 2");
+  struct {
+    uint32_t recno;
+    const char* key;
+    double twice;
+    bool above_two;
+  } cases[] = {
+      {1, "    1ab ", 2, false}, {3, "    3ab ", 6, true}, {70000, "70000ab ", 140000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recno);
+    RecordNumberScope numbered(c.recno);
+    EXPECT_EQ(key->Evaluate(Record('A').data()).str, c.key);
+    EXPECT_EQ(num->EvaluateNumber(Record('A').data()), c.twice);
+    EXPECT_EQ(cond->EvaluateLogical(Record('A').data()), c.above_two);
+    {
+      RecordNumberScope inner(9);
+      EXPECT_EQ(num->EvaluateNumber(Record('A').data()), 18);
+    }
+    EXPECT_EQ(num->EvaluateNumber(Record('A').data()), c.twice);  // the outer number is back
+  }
+  EXPECT_EQ(num->EvaluateNumber(Record('A').data()), 0);
 }
 
 TEST_F(ExprTest, StoredNumbersConvertCorrectlyRounded) {
@@ -401,6 +485,24 @@ TEST_F(ExprTest, Refusals) {
       {"IIF(SAL, 1, 2)", "type mismatch: IIF of numeric"},
       {"STR(SAL,1,2,3)", "function STR: 4 arguments"},
       {"DELETED(1)", "function DELETED: 1 argument"},
+      {"RECNO(1)", "function RECNO: 1 argument"},
+      {"BINTOC(QTD,3)", "function BINTOC: size 3 (only 1, 2, 4 or 8)"},
+      {"BINTOC(QTD,'R')", "function BINTOC: size R (only 1, 2, 4 or 8)"},
+      {"BINTOC(QTD,'4RS')", "function BINTOC: size 4RS (only 1, 2, 4 or 8)"},
+      {"BINTOC(QTD,SAL)", "function BINTOC: size must be a constant"},
+      {"BINTOC(NOME)", "type mismatch: BINTOC of character"},
+      {"CHR(NOME)", "type mismatch: CHR of character"},
+      {"ASC(SAL)", "type mismatch: ASC of numeric"},
+      {"AT(NOME,SAL)", "type mismatch: AT of numeric"},
+      {"STRTRAN(NOME,'a','bb')",
+       "function STRTRAN: a replacement longer than the text it replaces"},
+      {"STRTRAN(NOME,SETOR,'bb')",
+       "function STRTRAN: a replacement longer than the text it replaces"},
+      {"STRTRAN(NOME,'a','b',1,1,0)", "function STRTRAN: 6 arguments"},
+      {"TTOC(HORA,4)", "function TTOC: form 4 (only 1, 2 or 3)"},
+      {"TTOC(NOME)", "type mismatch: TTOC of character"},
+      {"HORA - DT", "type mismatch: datetime - date"},
+      {"HORA + HORA", "type mismatch: datetime + datetime"},
       {"LEFT(NOME, QTD)", "function LEFT: length must be a constant"},
       {"STR(SAL, 0)", "function STR: length 0"},
       {"SUBSTR(NOME, 0)", "function SUBSTR: start 0"},

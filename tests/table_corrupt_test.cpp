@@ -11,6 +11,7 @@
 #include "tables/table.h"
 #include "tables/table_reader.h"
 #include "tests/support/table_expect.h"
+#include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
 
 namespace importador {
@@ -79,7 +80,14 @@ const Case kCases[] = {
      "bad width of field SALDO"},
     {"field at a wrong place", "vfp", "dbf", kPatch, Descriptor(2) + 12, U32(12),
      "field NOME at a wrong place"},
-    {"unknown version byte", "fox2memo", "dbf", kPatch, 0, "\x04", "unknown version byte"},
+    {"unknown version byte", "fox2memo", "dbf", kPatch, 0, "\x05", "unknown version byte"},
+    // Positions of 0 in every descriptor are read from the widths; one 0 among real
+    // positions is damage, whichever field it is.
+    {"one field without position", "vfp", "dbf", kPatch, Descriptor(2) + 12, U32(0),
+     "(o campo NOME está sem posição no registro e os outros campos a têm: cabeçalho "
+     "danificado; restaure a tabela de uma cópia de segurança)"},
+    {"first field without position", "vfp", "dbf", kPatch, Descriptor(0) + 12, U32(0),
+     "(o campo ID está sem posição no registro e os outros campos a têm"},
     {"memo file missing", "fox2memo", "fpt", kDelete, 0, "", "does not exist"},
     {"Visual FoxPro memo file missing", "vfp", "fpt", kDelete, 0, "", "does not exist"},
     {"memo truncated inside its header", "fox2memo", "fpt", 6, 0, "", "Not a valid memo file"},
@@ -139,6 +147,68 @@ TEST(TableCorrupt, OpenRefusesAndLeavesFilesAlone) {
     if (std::string(c.file) == "dbf") {
       EXPECT_THROW(TableReader reader(dbf), TableError);
     }
+  }
+}
+
+// Tables of the other dialects, each as its program writes the header: refused by name, in
+// the import and in the show alike, with nothing written.
+TEST(TableCorrupt, OtherDialectsAreNamed) {
+  // dBASE IV with memo: the dBASE III layout, version 0x8B, a .dbt whose header gives the
+  // block size.
+  std::string dbase4 = testing::MakeTable(0x8B, 0, {{"CODIGO", 'C', 4}, {"OBS", 'M', 10}});
+  std::string dbt(512, '\0');
+  dbt[0] = 1;   // next free block
+  dbt[21] = 2;  // block size 512, little-endian at 20
+  // dBASE 7: a 68-byte header (language driver name after the first 32 bytes), 48-byte
+  // descriptors with 32-byte names.
+  std::string dbase7(68, '\0');
+  dbase7[0] = 0x04;
+  dbase7.replace(8, 2, U16(68 + 48 + 1));
+  dbase7.replace(10, 2, U16(1 + 4));
+  dbase7.replace(32, 8, "DBWINUS0");
+  std::string field(48, '\0');
+  field.replace(0, 6, "CODIGO");
+  field[32] = 'C';
+  field[33] = 4;
+  dbase7 += field + "\r\x1a";
+  // FoxBASE: the dBASE III layout under version 0x02.
+  std::string foxbase = testing::MakeTable(0x02, 0, {{"CODIGO", 'C', 4}, {"QTD", 'N', 3}});
+
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    const char* reason;
+  } cases[] = {
+      {"dBASE IV with memo", {{"t.dbf", dbase4}, {"t.dbt", dbt}}, "tabela dBASE IV com memo"},
+      {"dBASE 7", {{"t.dbf", dbase7}}, "tabela dBASE 7"},
+      {"FoxBASE", {{"t.dbf", foxbase}}, "tabela FoxBASE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    for (const auto& [name, bytes] : c.files) testing::WriteFile(dir.path() / name, bytes);
+    const auto before = Snapshot(dir.path());
+    const std::string dbf = dir / "t.dbf";
+    const std::string expected = "Unable to open table: " + AbsolutePath(dbf) + " (" + c.reason +
+                                 "; o Importador grava tabelas FoxPro e dBASE III)";
+    Table table("ibdTeste", {});
+    table.TableName = dbf;
+    std::string message = "(opened)";
+    try {
+      table.Open({.Exclusive = true});
+    } catch (const TableError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, expected);
+    message = "(opened)";
+    try {
+      TableReader reader(dbf);
+    } catch (const TableError& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, "Unable to open table: " + dbf + " (" + c.reason +
+                           "; o Importador grava tabelas FoxPro e dBASE III)");
+    EXPECT_TRUE(Snapshot(dir.path()) == before) << "files changed, appeared or went";
   }
 }
 

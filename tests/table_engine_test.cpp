@@ -2,13 +2,19 @@
 // it leaves on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <map>
 
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/table.h"
 #include "tables/table_reader.h"
+#include "tests/support/cdx_check.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
 
 namespace importador {
@@ -243,6 +249,28 @@ TEST_P(RefillTest, ValuesReadBackAfterRefill) {
 }
 
 #ifndef _WIN32
+// The record numbers of a tag in the order Perl's XBase::Index walks it, comma separated;
+// "(failed)" when the reader stops with an error.
+std::string IndependentTagOrder(const std::string& cdx, const std::string& tag,
+                                const std::string& type) {
+  std::string command = "perl " IMPORTADOR_SOURCE_DIR "/tests/support/xbase_index_order.pl \"" +
+                        cdx + "\" " + tag + " " + type;
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return "(failed)";
+  std::string order;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, out)) order.append(buf, n);
+  if (pclose(out) != 0) return "(failed)";
+  if (!order.empty() && order.back() == '\n') order.pop_back();
+  return order;
+}
+
+std::string Joined(const std::vector<uint32_t>& recnos) {
+  std::string text;
+  for (uint32_t r : recnos) text += (text.empty() ? "" : ",") + std::to_string(r);
+  return text;
+}
+
 // The refilled tables, read by independent readers from Debian (python3-dbfread, python3-dbf).
 TEST_P(RefillTest, IndependentReadersAgree) {
   std::string name = GetParam();
@@ -261,22 +289,152 @@ TEST_P(RefillTest, IndependentReadersAgree) {
   for (const auto& tag : json["tags"]) {
     std::string type = tag["key_type"].get<std::string>();
     if ((type != "C" && type != "N") || tag["descending"].get<bool>()) continue;
-    std::string command = "perl " IMPORTADOR_SOURCE_DIR "/tests/support/xbase_index_order.pl \"" +
-                          (dir_ / (name + ".cdx")) + "\" " + tag["name"].get<std::string>() + " " +
-                          type;
-    FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string order;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, out)) order.append(buf, n);
-    EXPECT_EQ(pclose(out), 0) << command;
-    std::string want;
-    for (const auto& r : tag["recnos"])
-      want += (want.empty() ? "" : ",") + std::to_string(r.get<int>());
-    EXPECT_EQ(order, want + "\n") << name << " tag " << tag["name"];
+    std::string order =
+        IndependentTagOrder(dir_ / (name + ".cdx"), tag["name"].get<std::string>(), type);
+    EXPECT_EQ(order, Joined(tag["recnos"].get<std::vector<uint32_t>>()))
+        << name << " tag " << tag["name"];
   }
 }
 #endif
+
+#ifndef _WIN32
+// Visual FoxPro tags that keep integers short through BINTOC, or order by RECNO(), with the
+// other functions hand-written tags use: after an import the index holds every record in the
+// order of the values, as an independent reader walks it, and each key is VFP's bytes.
+TEST_F(TableTest, BinaryAndRecordNumberTagsAreRebuiltInValueOrder) {
+  const std::vector<testing::TagSpec> tags = {
+      {"IDBIN", "BINTOC(ID)", 4},
+      {"QTDBIN", "BINTOC(QTD,2)", 2},
+      {"ORDEM", "RECNO()", 8},
+      {"INVERSA", "-RECNO()", 8},
+      {"CODLIMPO", "STRTRAN(CODIGO,'.','')", 8},
+      {"DIAS", "BINTOC(NASC-{^2000-01-01})", 4},
+      {"INICIAIS", "CHR(ASC(CODIGO)+1)+STR(AT('.',CODIGO),1)", 2},
+      {"RECENTES", "CODIGO", 8, 0x60, "RECNO() > 3"},
+  };
+  const std::string dbf = dir_ / "vfpbin.dbf";
+  testing::WriteFile(
+      dbf,
+      testing::MakeTable(0x30, kTableHasCdx,
+                         {{"ID", 'I', 4}, {"CODIGO", 'C', 8}, {"QTD", 'N', 6}, {"NASC", 'D', 8}}));
+  testing::WriteFile(dir_ / "vfpbin.cdx", testing::MakeIndex(tags));
+  struct Row {
+    int32_t id;
+    std::string codigo;
+    int qtd;
+    std::string nasc;  // dd/mm/yyyy
+    long days;         // from 2000-01-01
+  } rows[] = {
+      {5, "A.1", 300, "15/03/1990", -3579},
+      {-3, "B.2.9", -7, "01/01/2000", 0},
+      {70000, "A1", 300, "02/01/2000", 1},
+      {0, "C..3", -32768, "31/12/1999", -1},
+      {-2147483647, "A.0", 32767, "29/02/2024", 8825},
+      {2147483647, "B2", 0, "01/03/2024", 8826},
+      {7, "A.1", 12, "15/03/1990", -3579},
+  };
+  {
+    auto t = Make("vfpbin.dbf");
+    t->Open();
+    t->StartReplace();
+    for (const Row& r : rows) {
+      t->Append();
+      t->FieldByName("ID").AsString(std::to_string(r.id));
+      t->FieldByName("CODIGO").AsString(r.codigo);
+      t->FieldByName("QTD").AsString(std::to_string(r.qtd));
+      t->FieldByName("NASC").AsString(r.nasc);
+      t->Post();
+    }
+    t->CommitReplace();
+    t->Close();
+  }
+  const std::string cdx = testing::ReadFile(dir_ / "vfpbin.cdx");
+  testing::CdxCheckOptions options;
+  options.pad["ORDEM"] = options.pad["INVERSA"] = 0;
+  EXPECT_EQ(testing::CheckCdx(cdx, options), std::vector<std::string>());
+
+  // The order each tag must have, from the values: by key, then by record number.
+  auto order_by = [&](auto key_of, auto keep) {
+    std::vector<uint32_t> recnos;
+    for (uint32_t i = 1; i <= std::size(rows); ++i)
+      if (keep(i)) recnos.push_back(i);
+    std::stable_sort(recnos.begin(), recnos.end(), [&](uint32_t a, uint32_t b) {
+      return key_of(rows[a - 1]) < key_of(rows[b - 1]);
+    });
+    return Joined(recnos);
+  };
+  auto all = [](uint32_t) { return true; };
+  auto without_dots = [](const Row& r) {
+    std::string s;
+    for (char c : r.codigo)
+      if (c != '.') s += c;
+    return s;
+  };
+  auto initials = [](const Row& r) {
+    size_t dot = r.codigo.find('.');
+    return std::string(1, static_cast<char>(r.codigo[0] + 1)) +
+           std::to_string(dot == std::string::npos ? 0 : dot + 1);
+  };
+  const std::map<std::string, std::pair<std::string, std::string>> expected = {
+      {"IDBIN", {"C", order_by([](const Row& r) { return r.id; }, all)}},
+      {"QTDBIN", {"C", order_by([](const Row& r) { return r.qtd; }, all)}},
+      {"ORDEM", {"N", "1,2,3,4,5,6,7"}},
+      {"INVERSA", {"N", "7,6,5,4,3,2,1"}},
+      {"CODLIMPO", {"C", order_by(without_dots, all)}},
+      {"DIAS", {"C", order_by([](const Row& r) { return r.days; }, all)}},
+      {"INICIAIS", {"C", order_by(initials, all)}},
+      {"RECENTES",
+       {"C", order_by([](const Row& r) { return r.codigo; }, [](uint32_t i) { return i > 3; })}},
+  };
+  for (const auto& [tag, want] : expected) {
+    EXPECT_EQ(IndependentTagOrder(dir_ / "vfpbin.cdx", tag, want.first), want.second)
+        << "tag " << tag;
+  }
+}
+#endif
+
+// Some writers of Visual FoxPro tables leave every field's position in the record at 0: the
+// positions are then those the widths give, the values land there, and the header goes back
+// as it was read (only the count and the date of the last change differ).
+TEST_F(TableTest, FieldPositionsOfZeroAreTakenFromTheWidths) {
+  std::string bytes = testing::MakeTable(
+      0x30, kTableHasCdx, {{"ID", 'I', 4}, {"CODIGO", 'C', 5}, {"QTD", 'N', 4}, {"DATA", 'D', 8}});
+  for (size_t d = 32; bytes[d] != '\r'; d += 32) bytes.replace(d + 12, 4, std::string(4, '\0'));
+  testing::WriteFile(dir_ / "zero.dbf", bytes);
+  testing::WriteFile(dir_ / "zero.cdx",
+                     testing::MakeIndex(
+                         {{"CODIGO", "CODIGO", 5}, {"QTD", "QTD", 8}, {"DATA", "DTOS(DATA)", 8}}));
+  const char* const rows[][4] = {
+      {"12", "bb", "7", "02/01/2024"}, {"-1", "aa", "-30", "31/12/2023"}, {"5", "cc", "0", ""}};
+  {
+    auto t = Make("zero.dbf");
+    t->Open();
+    t->StartReplace();
+    for (const auto& r : rows) {
+      t->Append();
+      t->FieldByName("ID").AsString(r[0]);
+      t->FieldByName("CODIGO").AsString(r[1]);
+      t->FieldByName("QTD").AsString(r[2]);
+      if (*r[3] != '\0') t->FieldByName("DATA").AsString(r[3]);
+      t->Post();
+    }
+    t->CommitReplace();
+    t->Close();
+  }
+  const std::string after = testing::ReadFile(dir_ / "zero.dbf");
+  const uint16_t header_length = static_cast<uint16_t>(bytes.size() - 1);
+  ASSERT_GT(after.size(), header_length);
+  EXPECT_EQ(after.substr(0, 1), bytes.substr(0, 1));
+  EXPECT_EQ(after.substr(8, header_length - 8), bytes.substr(8, header_length - 8));
+  // Each value sits where the widths put it.
+  EXPECT_EQ(after.substr(header_length, 22), std::string(" \x0C\0\0\0bb      720240102", 22));
+  TableReader reader(dir_ / "zero.dbf");
+  EXPECT_EQ(reader.Value(reader.Record(2), reader.schema().fields[2]), "-30");
+#ifndef _WIN32
+  EXPECT_EQ(IndependentTagOrder(dir_ / "zero.cdx", "CODIGO", "C"), "2,1,3");
+  EXPECT_EQ(IndependentTagOrder(dir_ / "zero.cdx", "QTD", "N"), "2,3,1");
+#endif
+}
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RefillTest,
                          ::testing::Values("dbase3", "fox2memo", "vfp", "big"));

@@ -127,6 +127,7 @@ class Builder : public CdxBuilder {
   void Add(uint32_t recno, const char* record) override {
     if (recno != records_ + 1) throw std::invalid_argument("index records out of order");
     records_ = recno;
+    RecordNumberScope numbered(recno);  // for RECNO() in a key or condition
     for (TagData& t : tags_) {
       if (t.def.condition != nullptr && !t.def.condition->EvaluateLogical(record)) continue;
       t.maker.Make(record, t.keys.Append(recno));

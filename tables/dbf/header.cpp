@@ -18,6 +18,25 @@ bool KnownVersion(uint8_t v) {
   return v == 0x03 || v == 0x83 || v == 0xF5 || v == 0x30 || v == 0x31 || v == 0x32;
 }
 
+// Tables of the other dialects: valid tables, but with descriptors or memo files of forms the
+// engine does not write. Named, so that the operator knows what the file is.
+const char* OtherDialect(uint8_t v) {
+  switch (v) {
+    case 0x02:
+      return "tabela FoxBASE";
+    case 0xFB:
+      return "tabela FoxBASE com memo";
+    case 0x8B:
+      return "tabela dBASE IV com memo";
+    case 0x04:
+      return "tabela dBASE 7";
+    case 0x8C:
+      return "tabela dBASE 7 com memo";
+    default:
+      return nullptr;
+  }
+}
+
 bool KnownType(char t) {
   return std::strchr("CNFDLMIYTBGPVQW0", t) != nullptr && t != '\0';
 }
@@ -46,6 +65,9 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
   if (head.size() < 32 || file_size < 32) Invalid(path, "file too short");
   TableSchema s;
   s.version = h[0];
+  if (const char* dialect = OtherDialect(s.version)) {
+    Invalid(path, std::string(dialect) + "; o Importador grava tabelas FoxPro e dBASE III");
+  }
   if (!KnownVersion(s.version)) Invalid(path, "not a table file: unknown version byte");
   s.record_count = GetU32(h + 4);
   s.header_length = GetU16(h + 8);
@@ -60,6 +82,10 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
   uint32_t offset = 1;
   size_t pos = 32;
   int null_bits = 0;
+  // Some writers of Visual FoxPro tables leave every field's position at 0, and readers add
+  // up the widths instead; so does the engine then. One position 0 among real ones is damage.
+  const bool positions_stored = s.is_vfp() && head.size() >= 48 && GetU32(h + 32 + 12) != 0;
+  std::string unplaced;  // a field without position while others have one
   for (;;) {
     if (pos >= s.header_length) Invalid(path, "field list not terminated");
     if (h[pos] == 0x0D) break;
@@ -87,7 +113,14 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
       f.flags = d[18];
       f.autoinc_next = GetU32(d + 19);
       f.autoinc_step = d[23];
-      if (GetU32(d + 12) != offset) Invalid(path, "field " + f.name + " at a wrong place");
+      const uint32_t stored = GetU32(d + 12);
+      if (!positions_stored) {
+        if (stored != 0 && unplaced.empty()) unplaced = s.fields.front().name;
+      } else if (stored == 0) {
+        if (unplaced.empty()) unplaced = f.name;
+      } else if (stored != offset) {
+        Invalid(path, "field " + f.name + " at a wrong place");
+      }
     }
     if ((f.type == 'N' || f.type == 'F') && f.decimals >= f.length && f.decimals > 0)
       Invalid(path, "bad width of field " + f.name);
@@ -103,6 +136,11 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
     pos += 32;
   }
   if (s.fields.empty()) Invalid(path, "no fields");
+  if (!unplaced.empty()) {
+    Invalid(path, "o campo " + unplaced +
+                      " está sem posição no registro e os outros campos a têm: cabeçalho "
+                      "danificado; restaure a tabela de uma cópia de segurança");
+  }
   if (offset != s.record_length) Invalid(path, "record length does not match the fields");
   if (s.is_vfp()) {
     // Null bits: each variable-length field takes one bit, then each nullable field another.

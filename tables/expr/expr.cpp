@@ -10,6 +10,8 @@ namespace importador {
 
 namespace {
 
+thread_local uint32_t current_record_number = 0;
+
 class CompiledExpression : public Expression {
  public:
   explicit CompiledExpression(NodePtr root) : root_(std::move(root)) {}
@@ -56,6 +58,18 @@ class CompiledExpression : public Expression {
 };
 
 }  // namespace
+
+RecordNumberScope::RecordNumberScope(uint32_t recno) : previous_(current_record_number) {
+  current_record_number = recno;
+}
+
+RecordNumberScope::~RecordNumberScope() {
+  current_record_number = previous_;
+}
+
+uint32_t CurrentRecordNumber() {
+  return current_record_number;
+}
 
 std::unique_ptr<Expression> Expression::Compile(std::string_view text,
                                                 const std::vector<FieldDef>& fields) {

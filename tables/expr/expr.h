@@ -3,6 +3,7 @@
 #ifndef IMPORTADOR_TABLES_EXPR_EXPR_H_
 #define IMPORTADOR_TABLES_EXPR_EXPR_H_
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,21 @@ struct ExprValue {
 class ExprError : public std::runtime_error {
  public:
   explicit ExprError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// RECNO() is the number of the record being evaluated, which the record's bytes do not hold.
+// Whoever evaluates keys names it for the evaluations its thread makes while the scope lives;
+// outside any scope RECNO() is 0. (Carried this way rather than through every node, since
+// only that one function asks for it.)
+class RecordNumberScope {
+ public:
+  explicit RecordNumberScope(uint32_t recno);
+  ~RecordNumberScope();
+  RecordNumberScope(const RecordNumberScope&) = delete;
+  RecordNumberScope& operator=(const RecordNumberScope&) = delete;
+
+ private:
+  uint32_t previous_;
 };
 
 class Expression {

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "kit/ascii.h"
+#include "tables/expr/binary_text.h"
 #include "tables/expr/calendar.h"
 #include "tables/expr/fields.h"
 #include "tables/expr/number.h"
+#include "tables/expr/search_functions.h"
 #include "tables/expr/text_functions.h"
 
 namespace importador {
@@ -42,6 +44,28 @@ class Len : public Node {
 
  private:
   NodePtr text_;
+};
+
+// The code of the first byte; 0 for the empty string.
+class Asc : public Node {
+ public:
+  explicit Asc(NodePtr text) : Node(ExprType::kNumeric, text->constant()), text_(std::move(text)) {}
+
+  double Num(const char* rec) const override {
+    Scratch buf(text_->view_room());
+    std::string_view s = text_->View(rec, buf.data());
+    return s.empty() ? 0 : static_cast<unsigned char>(s[0]);
+  }
+
+ private:
+  NodePtr text_;
+};
+
+class RecordNumber : public Node {
+ public:
+  RecordNumber() : Node(ExprType::kNumeric, false) {}
+
+  double Num(const char*) const override { return CurrentRecordNumber(); }
 };
 
 class Ctod : public Node {
@@ -240,6 +264,98 @@ NodePtr BuildDatePart(const char* fn, Args& a, int part) {
   return std::make_unique<DatePart>(std::move(a[0]), part);
 }
 
+// The text of a constant character argument.
+std::string ConstantText(const char* fn, const Node& arg, const char* what) {
+  Expect(fn, arg, ExprType::kCharacter);
+  if (!arg.constant()) {
+    throw ExprError(std::string("function ") + fn + ": " + what + " must be a constant");
+  }
+  Scratch buf(arg.view_room());
+  return std::string(arg.View(nullptr, buf.data()));
+}
+
+NodePtr BuildBintoc(const char* fn, Args& a) {
+  Expect(fn, *a[0], ExprType::kNumeric);
+  int size = 4;
+  if (a.size() > 1) {
+    // The size may be written as a number or, as Visual FoxPro 9 also takes it, as text.
+    std::string spelled;
+    if (a[1]->type() == ExprType::kCharacter) {
+      spelled = ConstantText(fn, *a[1], "size");
+      size = spelled.size() == 1 && spelled[0] >= '0' && spelled[0] <= '9' ? spelled[0] - '0' : -1;
+    } else {
+      size = ConstantCount(fn, *a[1], "size");
+      spelled = std::to_string(size);
+    }
+    if (size != 1 && size != 2 && size != 4 && size != 8) {
+      throw ExprError(std::string("function ") + fn + ": size " + spelled + " (only 1, 2, 4 or 8)");
+    }
+  }
+  return MakeBintoc(std::move(a[0]), size);
+}
+
+NodePtr BuildAt(const char* fn, Args& a) {
+  Expect(fn, *a[0], ExprType::kCharacter);
+  Expect(fn, *a[1], ExprType::kCharacter);
+  NodePtr occurrence;
+  if (a.size() > 2) {
+    Expect(fn, *a[2], ExprType::kNumeric);
+    occurrence = std::move(a[2]);
+  }
+  return MakeAt(std::move(a[0]), std::move(a[1]), std::move(occurrence));
+}
+
+NodePtr BuildStrtran(const char* fn, Args& a) {
+  Expect(fn, *a[0], ExprType::kCharacter);
+  Expect(fn, *a[1], ExprType::kCharacter);
+  NodePtr replacement, first, count;
+  if (a.size() > 2) {
+    Expect(fn, *a[2], ExprType::kCharacter);
+    replacement = std::move(a[2]);
+  }
+  if (a.size() > 3) {
+    Expect(fn, *a[3], ExprType::kNumeric);
+    first = std::move(a[3]);
+  }
+  if (a.size() > 4) {
+    Expect(fn, *a[4], ExprType::kNumeric);
+    count = std::move(a[4]);
+  }
+  // A key has one width for every record. A replacement no longer than what it replaces
+  // keeps the result within the text's width; a longer one would make keys of any length.
+  int shortest_find = 1;  // an empty find replaces nothing
+  if (a[1]->constant()) {
+    Scratch buf(a[1]->view_room());
+    shortest_find = static_cast<int>(a[1]->View(nullptr, buf.data()).size());
+  }
+  const int longest_replacement = replacement == nullptr ? 0 : replacement->width();
+  if (longest_replacement > shortest_find && shortest_find > 0) {
+    throw ExprError(std::string("function ") + fn +
+                    ": a replacement longer than the text it replaces");
+  }
+  return MakeStrtran(std::move(a[0]), std::move(a[1]), std::move(replacement), std::move(first),
+                     std::move(count));
+}
+
+NodePtr BuildTtoc(const char* fn, Args& a) {
+  ExpectDate(fn, *a[0]);
+  TtocForm form = TtocForm::kBritish12;
+  if (a.size() > 1) {
+    int which = ConstantCount(fn, *a[1], "form");
+    if (which == 1) {
+      form = TtocForm::kDigits;
+    } else if (which == 2) {
+      form = TtocForm::kTime12;
+    } else if (which == 3) {
+      form = TtocForm::kIso;
+    } else {
+      throw ExprError(std::string("function ") + fn + ": form " + std::to_string(which) +
+                      " (only 1, 2 or 3)");
+    }
+  }
+  return MakeTtoc(std::move(a[0]), form);
+}
+
 NodePtr BuildIif(const char* fn, Args& a) {
   Expect(fn, *a[0], ExprType::kLogical);
   if (a[1]->type() != a[2]->type()) {
@@ -303,6 +419,17 @@ const Function kFunctions[] = {
     {"EMPTY", 1, 1,
      [](const char*, Args& a) -> NodePtr { return std::make_unique<Empty>(std::move(a[0])); }},
     {"DELETED", 0, 0, [](const char*, Args&) { return MakeDeletedNode(); }},
+    {"RECNO", 0, 0, [](const char*, Args&) -> NodePtr { return std::make_unique<RecordNumber>(); }},
+    {"BINTOC", 1, 2, BuildBintoc},
+    {"CHR", 1, 1,
+     [](const char* f, Args& a) {
+       Expect(f, *a[0], ExprType::kNumeric);
+       return MakeChr(std::move(a[0]));
+     }},
+    {"ASC", 1, 1, BuildOne<ExprType::kCharacter, Asc>},
+    {"AT", 2, 3, BuildAt},
+    {"STRTRAN", 2, 5, BuildStrtran},
+    {"TTOC", 1, 2, BuildTtoc},
 };
 
 const Function* Find(const std::string& upper) {

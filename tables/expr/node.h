@@ -8,6 +8,7 @@
 #ifndef IMPORTADOR_TABLES_EXPR_NODE_H_
 #define IMPORTADOR_TABLES_EXPR_NODE_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +86,9 @@ NodePtr MakeLogicalConst(bool value);
 
 // Replaces a constant subtree by the literal of its value.
 NodePtr Fold(NodePtr node);
+
+// The record number RecordNumberScope set on this thread (0 when none).
+uint32_t CurrentRecordNumber();
 
 // "character", "numeric", ... as messages name the types.
 const char* TypeName(ExprType type);

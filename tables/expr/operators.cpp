@@ -80,6 +80,43 @@ class DateShift : public Node {
   bool subtract_;
 };
 
+// Datetime plus or minus a number of seconds; the empty datetime stays empty.
+class DateTimeShift : public Node {
+ public:
+  DateTimeShift(NodePtr when, NodePtr seconds, bool subtract)
+      : Node(ExprType::kDateTime, when->constant() && seconds->constant()),
+        when_(std::move(when)),
+        seconds_(std::move(seconds)),
+        subtract_(subtract) {}
+
+  double Num(const char* rec) const override {
+    double when = when_->Num(rec);
+    if (when <= 0) return 0;
+    double seconds = seconds_->Num(rec);
+    return when + (subtract_ ? -seconds : seconds) / 86400.0;
+  }
+
+ private:
+  NodePtr when_, seconds_;
+  bool subtract_;
+};
+
+// The seconds from one datetime to another, to the millisecond the fields hold.
+class DateTimeDifference : public Node {
+ public:
+  DateTimeDifference(NodePtr a, NodePtr b)
+      : Node(ExprType::kNumeric, a->constant() && b->constant()),
+        a_(std::move(a)),
+        b_(std::move(b)) {}
+
+  double Num(const char* rec) const override {
+    return std::round((a_->Num(rec) - b_->Num(rec)) * 86400000.0) / 1000.0;
+  }
+
+ private:
+  NodePtr a_, b_;
+};
+
 bool Outcome(BinaryOp op, int cmp) {
   switch (op) {
     case BinaryOp::kEq:
@@ -231,6 +268,19 @@ NodePtr MakeArithmetic(BinaryOp op, std::string_view spelled, NodePtr a, NodePtr
   }
   if (op == BinaryOp::kSub && ta == kD && tb == kD) {
     return std::make_unique<Arithmetic<BinaryOp::kSub>>(kN, std::move(a), std::move(b));
+  }
+  constexpr ExprType kT = ExprType::kDateTime;
+  if (op == BinaryOp::kAdd && ta == kT && tb == kN) {
+    return std::make_unique<DateTimeShift>(std::move(a), std::move(b), false);
+  }
+  if (op == BinaryOp::kAdd && ta == kN && tb == kT) {
+    return std::make_unique<DateTimeShift>(std::move(b), std::move(a), false);
+  }
+  if (op == BinaryOp::kSub && ta == kT && tb == kN) {
+    return std::make_unique<DateTimeShift>(std::move(a), std::move(b), true);
+  }
+  if (op == BinaryOp::kSub && ta == kT && tb == kT) {
+    return std::make_unique<DateTimeDifference>(std::move(a), std::move(b));
   }
   Mismatch(spelled, *a, *b);
 }

@@ -1,6 +1,7 @@
 #include "tables/expr/text_functions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -177,6 +178,98 @@ class DateText : public Node {
   bool dtos_;
 };
 
+// TTOC: the date and time of a datetime (or of a date, at midnight), to the second.
+class DateTimeText : public Node {
+ public:
+  DateTimeText(NodePtr when, TtocForm form)
+      : Node(ExprType::kCharacter, when->constant(), WidthOf(form)),
+        when_(std::move(when)),
+        form_(form) {}
+
+  static int WidthOf(TtocForm form) {
+    switch (form) {
+      case TtocForm::kDigits:
+        return 14;
+      case TtocForm::kIso:
+        return 19;
+      case TtocForm::kTime12:
+        return 11;
+      case TtocForm::kBritish12:
+        return 22;
+    }
+    return 0;
+  }
+
+  int Chars(const char* rec, char* out) const override {
+    const double value = when_->Num(rec);
+    long day = static_cast<long>(std::floor(value));
+    // Whole seconds, as the stored milliseconds round to them.
+    long seconds = std::lround((value - static_cast<double>(day)) * 86400.0);
+    if (seconds >= 86400) {
+      ++day;
+      seconds -= 86400;
+    }
+    if (value <= 0 || day < 1721426 || day > 5373484) {
+      std::memset(out, ' ', width());
+      return width();
+    }
+    int year, month, mday;
+    FromJulianDay(day, &year, &month, &mday);
+    const int hour = static_cast<int>(seconds / 3600), minute = static_cast<int>(seconds / 60 % 60),
+              second = static_cast<int>(seconds % 60);
+    char date[10];
+    switch (form_) {
+      case TtocForm::kDigits:
+        WriteYyyymmdd(year, month, mday, out);
+        TwoDigits(hour, out + 8);
+        TwoDigits(minute, out + 10);
+        TwoDigits(second, out + 12);
+        break;
+      case TtocForm::kIso:
+        WriteYyyymmdd(year, month, mday, date);
+        std::memcpy(out, date, 4);
+        out[4] = '-';
+        std::memcpy(out + 5, date + 4, 2);
+        out[7] = '-';
+        std::memcpy(out + 8, date + 6, 2);
+        out[10] = 'T';
+        Clock(hour, minute, second, out + 11);
+        break;
+      case TtocForm::kBritish12:
+        WriteDdMmYyyy(year, month, mday, out);
+        out[10] = ' ';
+        Clock12(hour, minute, second, out + 11);
+        break;
+      case TtocForm::kTime12:
+        Clock12(hour, minute, second, out);
+        break;
+    }
+    return width();
+  }
+
+ private:
+  static void TwoDigits(int n, char* out) {
+    out[0] = static_cast<char>('0' + n / 10);
+    out[1] = static_cast<char>('0' + n % 10);
+  }
+  static void Clock(int hour, int minute, int second, char* out) {
+    TwoDigits(hour, out);
+    out[2] = ':';
+    TwoDigits(minute, out + 3);
+    out[5] = ':';
+    TwoDigits(second, out + 6);
+  }
+
+  // "01:45:30 PM": 11 characters.
+  static void Clock12(int hour, int minute, int second, char* out) {
+    Clock(hour % 12 == 0 ? 12 : hour % 12, minute, second, out);
+    std::memcpy(out + 8, hour < 12 ? " AM" : " PM", 3);
+  }
+
+  NodePtr when_;
+  TtocForm form_;
+};
+
 }  // namespace
 
 NodePtr MakeCaseMap(NodePtr text, bool upper) {
@@ -218,6 +311,10 @@ NodePtr MakeDtos(NodePtr date) {
 
 NodePtr MakeDtoc(NodePtr date) {
   return std::make_unique<DateText>(std::move(date), false);
+}
+
+NodePtr MakeTtoc(NodePtr when, TtocForm form) {
+  return std::make_unique<DateTimeText>(std::move(when), form);
 }
 
 }  // namespace importador
