@@ -8,6 +8,7 @@
 #include "import/data_dir.h"
 #include "kit/coding.h"
 #include "tables/table_reader.h"
+#include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
@@ -202,6 +203,48 @@ TEST_F(CliTest, Usage) {
   Result help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(Contains(help.out, "--separador-decimal")) << help.out;
+}
+
+// Options that ask for different tasks, or one given twice, would have one of them silently
+// dropped: refused as bad usage before any file is touched, naming the options.
+TEST_F(CliTest, ClashingOrRepeatedOptionsAreRefused) {
+  const std::string dbf = Path("export/funciona.dbf");
+  const std::string employees = Path("export/funcionarios.txt");
+  const std::string unions = Path("export/sindicatos.txt");
+  ASSERT_EQ(Run({"--funcionarios", employees, "--separador-decimal", ","}).exit_code, 0);
+  const auto before = testing::Snapshot(Path("export"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err_part;
+  };
+  const std::vector<Case> cases = {
+      {{"--verificar", "--desfazer", dbf}, "--verificar e --desfazer"},
+      {{"--desfazer", dbf, "--verificar"}, "--desfazer e --verificar"},
+      {{"--mostrar", dbf, "--desfazer", dbf}, "--mostrar e --desfazer"},
+      {{"--desfazer", dbf, "--funcionarios", employees}, "--desfazer e --funcionarios"},
+      {{"--desfazer", dbf, "--forcar", "--sindicatos", unions}, "--desfazer e --sindicatos"},
+      {{"--desfazer", dbf, "--dados", Path("FOLHA/FIRMA1")}, "--desfazer e --dados"},
+      {{"--mostrar", dbf, "--funcionarios", employees}, "--mostrar e --funcionarios"},
+      {{"--mostrar", dbf, "--verificar"}, "--mostrar e --verificar"},
+      {{"--separador-decimal", ",", "--mostrar", dbf}, "--separador-decimal e --mostrar"},
+      {{"--help", "--funcionarios", employees}, "--help e --funcionarios"},
+      {{"--funcionarios", employees, "--funcionarios", unions}, "--funcionarios foi dada mais"},
+      {{"--funcionarios=" + employees, "--funcionarios", unions}, "--funcionarios foi dada mais"},
+      {{"--desfazer", dbf, "--desfazer", dbf}, "--desfazer foi dada mais"},
+      {{"--verificar", "--verificar", "--sindicatos", unions}, "--verificar foi dada mais"},
+      {{"--desfazer", dbf, "--forcar", "--forcar"}, "--forcar foi dada mais"},
+      {{"--mostrar", dbf, "--mostrar", dbf}, "--mostrar foi dada mais"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    Result r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.err_part)) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(testing::Snapshot(Path("export")) == before);
+  }
 }
 
 TEST_F(CliTest, ShowDecodesTheTable) {
