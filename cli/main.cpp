@@ -99,6 +99,7 @@ int Run(const std::vector<std::string>& args) {
 
   BatchUi ui(options.export_files, StderrIsTerminal());
   try {
+    RefuseExportFilesTheRunTouches(settings, options.export_files);
     RunImport(settings, &ui);
   } catch (const ImportError& e) {
     ui.progress().Clear();

@@ -247,6 +247,52 @@ TEST_F(CliTest, ClashingOrRepeatedOptionsAreRefused) {
   }
 }
 
+// An export file that one stage's load writes, renames or removes beside its table would be
+// lost to a later stage (or be an earlier stage's input a later one destroys): the run is
+// refused before its first stage, every file left as it was.
+TEST_F(CliTest, ExportFileAnotherStageTouchesIsRefusedBeforeTheFirstStage) {
+  const std::string employees = Path("export/funcionarios.txt");
+  const std::string unions = Path("export/sindicatos.txt");
+  struct Case {
+    std::string copy_of;  // the export file put under the name `as`
+    std::string as;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {unions,
+       "export/funciona.dbf.anterior",
+       {"--funcionarios", employees, "--sindicatos", Path("export/funciona.dbf.anterior")}},
+      {unions,
+       "export/funciona.dbf.novo",
+       {"--funcionarios", employees, "--sindicatos", Path("export/funciona.dbf.novo")}},
+      {unions,
+       "export/funciona.dbf.desfazer",
+       {"--funcionarios", employees, "--sindicatos", Path("export/funciona.dbf.desfazer")}},
+      {employees,
+       "export/sindicat.cdx.anterior",
+       {"--funcionarios", Path("export/sindicat.cdx.anterior"), "--sindicatos", unions}},
+      {"",
+       "FOLHA/FIRMA1/secao.dbf",
+       {"--dados", Path("FOLHA/FIRMA1"), "--secoes", Path("export/secoes.txt"), "--sindicatos",
+        Path("FOLHA/FIRMA1/secao.dbf")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.as);
+    if (!c.copy_of.empty()) testing::WriteFile(Path(c.as), testing::ReadFile(c.copy_of));
+    const auto before = testing::Snapshot(Path("export"));
+    const auto data_before = testing::Snapshot(Path("FOLHA/FIRMA1"));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--separador-decimal", ","});
+    Result r = Run(args);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.err, Path(c.as) + ", que a carga de")) << r.err;
+    EXPECT_FALSE(Contains(r.out, "carregado")) << r.out;
+    EXPECT_TRUE(testing::Snapshot(Path("export")) == before);
+    EXPECT_TRUE(testing::Snapshot(Path("FOLHA/FIRMA1")) == data_before);
+    if (!c.copy_of.empty()) std::filesystem::remove(Path(c.as));
+  }
+}
+
 TEST_F(CliTest, ShowDecodesTheTable) {
   Result r =
       Run({"--mostrar", (testing::FixtureDir() / "ponto-loaded/export/sindicat.dbf").string()});
