@@ -28,6 +28,8 @@ int UndoTable(const std::string& dbf_path, bool force) {
     std::printf("%s: desfeita a importação de %s; a tabela voltou a ter %s (tinha %s).\n",
                 full.c_str(), before.when.c_str(), Records(before.records_before).c_str(),
                 Records(before.records_now).c_str());
+    if (!table.commit_note().empty())
+      std::fprintf(stderr, "Aviso: %s\n", table.commit_note().c_str());
     return 0;
   } catch (const std::exception& e) {
     std::string message = e.what();

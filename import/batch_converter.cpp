@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "kit/thread.h"
+
 namespace importador {
 
 BatchConverter::BatchConverter(const LineConverter& converter) : converter_(converter) {
-  helper_ = std::thread([this] { Run(); });
+  helper_ = StartThread([this] { Run(); });
 }
 
 BatchConverter::~BatchConverter() {

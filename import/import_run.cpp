@@ -212,6 +212,8 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     table.StartReplace();
     report.records = LoadLines(&reader, &table, *stage.layout, &at, progress);
     table.CommitReplace(/*keep_open=*/false);
+    if (!table.commit_note().empty())
+      report.note += (report.note.empty() ? "" : "\n") + table.commit_note();
   } catch (const std::exception& e) {
     ImportError error = LineFailure(e, export_path, at.line, at.text, *stage.layout,
                                     at.field != nullptr ? at.field : "", table);

@@ -1,5 +1,7 @@
 #include "tables/staged_files.h"
 
+#include <atomic>
+#include <cstdint>
 #include <set>
 
 #include "platform/file.h"
@@ -19,6 +21,19 @@ std::set<std::string>& Paths() {  // GUARDED_BY(Mutex())
   return *paths;
 }
 
+// The swap in progress, if any. GUARDED_BY(Mutex())
+std::string& SwapTable() {
+  static std::string* table = new std::string();
+  return *table;
+}
+// Swaps ended so far: read without the lock by an interruption, to tell whether the swap it
+// waited for ended meanwhile (the lock is also held for a moment by every staging).
+std::atomic<uint64_t> swaps_ended{0};
+StagedFiles::SwapEnd& LastSwapEnd() {
+  static StagedFiles::SwapEnd end = StagedFiles::SwapEnd::kUnknown;
+  return end;
+}
+
 }  // namespace
 
 void StagedFiles::Create(const std::string& path, const std::function<void()>& create) {
@@ -32,18 +47,49 @@ void StagedFiles::Forget(const std::string& path) {
   Paths().erase(path);
 }
 
-StagedFiles::SwapScope::SwapScope() {
+StagedFiles::SwapScope::SwapScope(const std::string& table) {
   Mutex().lock();
+  SwapTable() = table;
+  LastSwapEnd() = SwapEnd::kUnknown;
 }
 StagedFiles::SwapScope::~SwapScope() {
+  ++swaps_ended;
   Mutex().unlock();
 }
+void StagedFiles::SwapScope::Ended(SwapEnd end) {
+  LastSwapEnd() = end;
+}
 
-void StagedFiles::RemoveAllBeforeExit() {
+std::string StagedFiles::RemoveAllBeforeExit() {
+  // A swap that holds the lock is waited for: what it did is then told as it ended.
+  const uint64_t ended_before = swaps_ended;
   // Never unlocked: whoever stages or swaps next waits until the process has ended.
   Mutex().lock();
+  const bool waited = swaps_ended != ended_before;
   for (const std::string& path : Paths()) RemoveFile(path);
   Paths().clear();
+  const std::string table = SwapTable();
+  if (!waited)
+    return "interrompido; a tabela da etapa em curso ficou como estava (as tabelas de etapas "
+           "já concluídas ficam carregadas)";
+  switch (LastSwapEnd()) {
+    case SwapEnd::kReplaced:
+      return "interrompido durante a troca dos arquivos de " + table +
+             ", que já estava decidida: a troca foi concluída e a tabela tem o conteúdo novo; "
+             "as etapas seguintes não foram feitas";
+    case SwapEnd::kNotChanged:
+      return "interrompido; a troca dos arquivos de " + table +
+             " falhou e a tabela ficou como estava";
+    case SwapEnd::kPartly:
+      return "interrompido; a troca dos arquivos de " + table +
+             " ficou incompleta: a próxima importação desta tabela a conclui; não use a tabela "
+             "com outros programas antes disso";
+    case SwapEnd::kUnknown:
+      break;
+  }
+  return "interrompido durante a troca dos arquivos de " + table +
+         ", que não terminou normalmente: confira a tabela com importador-cli --verificar antes "
+         "de usá-la";
 }
 
 }  // namespace importador

@@ -9,6 +9,7 @@
 
 #include "kit/coding.h"
 #include "kit/error.h"
+#include "kit/thread.h"
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
 #include "tables/dbf/memo_file.h"
@@ -82,7 +83,7 @@ std::unique_ptr<File> StageGenerationRecord(const std::string& dbf_path, const s
   auto f = CreateStaged(staged, dbf_path);
   f->WriteAt(0, text.data(), text.size());
   f->Sync();
-  pairs->push_back({staged, target, FingerprintOf(target), FingerprintOf(f.get()), ""});
+  pairs->push_back({staged, target, FingerprintOf(target), FingerprintOf(f.get()), "", true});
   return f;
 }
 
@@ -125,6 +126,30 @@ std::string NoNewFilesMessage(const std::string& table_file, const std::string& 
          ": they are written first to " + full + ", beside the table, and the folder " + dir +
          " does not allow new files to be created (" + SystemMessage(system_error) +
          "). Nothing was changed.";
+}
+
+std::string SwapNote(const std::string& full, const SwapResult& result) {
+  std::string note;
+  if (!result.record_kept) {
+    note = "Os arquivos de " + full + " foram todos substituídos, mas o registro para desfazer (" +
+           full +
+           ".desfazer) não pôde ser gravado: esta troca não poderá ser desfeita com "
+           "--desfazer.";
+  } else if (!result.generation_kept) {
+    note = "Os arquivos de " + full +
+           " foram todos substituídos, mas o conteúdo que a tabela tinha antes não pôde ser "
+           "guardado ao lado dela (.anterior): esta troca não poderá ser desfeita com "
+           "--desfazer.";
+  }
+  if (!result.leftovers.empty()) {
+    if (!note.empty()) note += " ";
+    note += "Não foi possível apagar:";
+    for (const std::string& path : result.leftovers) note += " " + path;
+    note +=
+        "; a tabela está completa, e a próxima importação ou desfazer desta tabela apaga "
+        "esses arquivos (ou apague-os à mão).";
+  }
+  return note;
 }
 
 std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
@@ -425,7 +450,7 @@ void Table::CommitReplace(bool keep_open) {
     // the new .dbf belongs to the sync thread: nothing on this thread touches r.dbf. If the
     // index fails, the future's destructor waits for the sync before the rollback closes the
     // file.
-    auto dbf_synced = std::async(std::launch::async, [&r] { r.dbf->Sync(); });
+    auto dbf_synced = StartTask([&r] { r.dbf->Sync(); });
     if (r.memo) {
       r.memo->WriteHeader();
       r.memo->file().Sync();
@@ -470,10 +495,12 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
   // until the new ones are in place, so that no other program takes the table halfway through.
   std::unique_ptr<Impl> old = std::move(impl_);
   const std::string full = AbsolutePath(old->path);
+  commit_note_.clear();
   try {
-    CommitSwap(journal, pairs, [&] {
+    SwapResult result = CommitSwap(journal, pairs, [&] {
       if (!CanRenameOverOpenFile()) old.reset();
     });
+    commit_note_ = SwapNote(full, result);
   } catch (const SwapError& e) {
     if (!e.table_changed())
       throw TableError(std::string(e.what()) + "; the table " + full + " was not changed");

@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/dbf/field_text.h"
 #include "platform/clock.h"
+#include "tables/dbf/field_text.h"
 #include "tables/dbf/header.h"
 #include "tables/generation.h"
 
@@ -52,6 +52,7 @@ class Database {
 
 class Table;
 struct SwapPair;
+struct SwapResult;
 
 // One field of the record being built (after Append).
 class Field {
@@ -142,6 +143,10 @@ class Table {
   // (an exclusive open finishes or drops it; a shared one only says what the next import
   // will do). Empty when there was nothing.
   const std::string& swap_note() const { return swap_note_; }
+  // What the last CommitReplace or UndoLastImport, having put every file in place, could not
+  // do besides (keep the previous generation, remove a work file): for the operator, in
+  // Portuguese. Empty when nothing.
+  const std::string& commit_note() const { return commit_note_; }
 
  private:
   friend class Field;
@@ -158,6 +163,7 @@ class Table {
   std::string name_;
   std::vector<const Database*> databases_;
   std::string swap_note_;
+  std::string commit_note_;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -178,6 +184,9 @@ std::string CompanionPath(const std::string& dbf_path, const char* extension);
 
 // The files an import writes beside the table at `dbf_path` (new contents, swap journal) and
 // that an exclusive open removes as leftovers of an interrupted one.
+// The note of commit_note() for a swap of the table at `full` that ended as `result`.
+std::string SwapNote(const std::string& full, const SwapResult& result);
+
 std::vector<std::string> WorkFilesOf(const std::string& dbf_path);
 // The swap journal of the table at `dbf_path`.
 std::string JournalOf(const std::string& dbf_path);
