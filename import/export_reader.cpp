@@ -18,9 +18,9 @@ constexpr char kChanged[] =
     "Nothing was loaded from it; wait until that program has finished and try again";
 
 [[noreturn]] void ThrowSystemError(const std::string& path, int system_error) {
-  throw ImportError(
-      "I/O error " + std::to_string(system_error) + ": " + SystemMessage(system_error), path, 0,
-      "");
+  throw ImportError("I/O error " + std::to_string(system_error) + ": " +
+                        SystemMessage(system_error),
+                    path, 0, "");
 }
 
 std::unique_ptr<File> OpenExportFile(const std::string& path) {

@@ -17,7 +17,8 @@ Database DataDirDatabase(const std::string& data_dir) {
 
 StageTable::StageTable(const Stage& stage, const std::string& export_path,
                        const ImportSettings& settings)
-    : data_dir_(DataDirDatabase(settings.data_dir)), table_(stage.table_object, {&data_dir_}) {
+    : data_dir_(DataDirDatabase(settings.data_dir)),
+      table_(stage.table_object, {&data_dir_}) {
   switch (stage.home) {
     case TableHome::kBesideExportFile:
       // The system's file dialog leaves the current folder at the export file's folder and
