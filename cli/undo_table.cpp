@@ -48,6 +48,7 @@ int UndoTable(const std::string& dbf_path, bool force) {
 std::string DescribeUndo(const std::string& dbf_path) {
   UndoStatus s = InspectUndo(dbf_path);
   std::string full = AbsolutePath(dbf_path);
+  if (s.pending_undo) return full + ": " + s.refusal;
   if (!s.available) return full + ": nenhuma importação anterior para desfazer";
   std::string text = full + ": a importação de " + s.when +
                      " pode ser desfeita com --desfazer: " + "a tabela voltaria a ter " +

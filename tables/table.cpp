@@ -70,9 +70,11 @@ std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& l
 // it replaces) make, staged at `staged`, and adds it to the pairs. The open file is returned to
 // be held through the swap.
 std::unique_ptr<File> StageGenerationRecord(const std::string& dbf_path, const std::string& staged,
-                                            const Clock& clock, std::vector<SwapPair>* pairs) {
+                                            const Clock& clock, std::vector<SwapPair>* pairs,
+                                            const std::string& undone = "") {
   GenerationRecord record;
   record.when = TimeText(clock.Now());
+  record.undone = undone;
   for (const SwapPair& p : *pairs) {
     record.names.push_back(NameOf(p.target));
     record.current.push_back(p.new_file);
@@ -126,6 +128,23 @@ std::string NoNewFilesMessage(const std::string& table_file, const std::string& 
          ": they are written first to " + full + ", beside the table, and the folder " + dir +
          " does not allow new files to be created (" + SystemMessage(system_error) +
          "). Nothing was changed.";
+}
+
+std::string PendingSwapNote(const std::string& dbf_path) {
+  const std::string full = AbsolutePath(dbf_path);
+  SwapRecovery pending = InspectSwap(JournalOf(dbf_path), full);
+  std::string undone;
+  if (pending.kind == SwapRecovery::kNothing || !PendingSwapIsUndo(dbf_path, &undone))
+    return pending.note;
+  if (pending.kind == SwapRecovery::kCompleted)
+    return "O desfazer da importação de " + undone + " em " + full +
+           " foi interrompido durante a troca dos arquivos; a próxima abertura da tabela para "
+           "importar ou desfazer o conclui (--desfazer o conclui sem desfazer mais nada). Até "
+           "lá, os arquivos da tabela não são todos da mesma geração.";
+  return "O desfazer da importação de " + undone + " em " + full +
+         " foi interrompido, e outro programa alterou a tabela depois: a próxima abertura da "
+         "tabela para importar ou desfazer o descarta, mantendo o que o outro programa gravou. " +
+         pending.note;
 }
 
 std::string SwapNote(const std::string& full, const SwapResult& result) {
@@ -294,6 +313,7 @@ void Table::Open(const TableSettings& settings) {
   if (impl_) return;
   const bool exclusive = settings.Exclusive;
   swap_note_.clear();
+  recovered_undo_.clear();
   std::string path = Locate();
   std::string full = AbsolutePath(path);
 
@@ -316,7 +336,16 @@ void Table::Open(const TableSettings& settings) {
   if (FileExists(journal)) {
     if (exclusive) {
       if (!CanRenameOverOpenFile()) impl->dbf.reset();
-      swap_note_ = RecoverSwap(journal, full).note;
+      std::string undone;
+      const bool undo = PendingSwapIsUndo(path, &undone);
+      SwapRecovery recovery = RecoverSwap(journal, full);
+      swap_note_ = recovery.note;
+      if (undo && recovery.kind != SwapRecovery::kDiscarded) {
+        recovered_undo_ = undone;
+        swap_note_ = "O desfazer da importação de " + undone + " em " + full +
+                     " tinha sido interrompido durante a troca dos arquivos; ele foi concluído "
+                     "agora.";
+      }
       // Elsewhere the file stayed locked meanwhile. Whichever file is in place now is taken
       // (the old handle's lock would refuse our own new one).
       impl->dbf.reset();
@@ -325,7 +354,7 @@ void Table::Open(const TableSettings& settings) {
         throw TableError("Unable to open table: " + full + " (" + OpenFailureReason(path, st) +
                          ")");
     } else {
-      swap_note_ = InspectSwap(journal, full).note;
+      swap_note_ = PendingSwapNote(path);
     }
   }
   if (exclusive) {
@@ -516,6 +545,17 @@ UndoStatus Table::UndoLastImport(bool force) {
   if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
   if (impl_->replacement) throw TableError("An import of this table is in progress");
   Impl& t = *impl_;
+  if (!recovered_undo_.empty()) {
+    // The interrupted undo was the one asked for: undoing again would bring the import back.
+    UndoStatus done;
+    done.available = true;
+    done.when = recovered_undo_;
+    done.records_now = RecordCountOf(t.path + kPreviousSuffix);
+    done.records_before = t.schema.record_count;
+    recovered_undo_.clear();
+    Close();
+    return done;
+  }
   const std::string dir = DirectoryOf(t.path);
   // The files we hold are fingerprinted through our own handles: no one else can open them.
   std::vector<std::pair<std::string, FileFingerprint>> held = {
@@ -577,7 +617,8 @@ UndoStatus Table::UndoLastImport(bool force) {
       staged.push_back(std::move(f));
     }
     const std::string record_path = GenerationRecordOf(t.path) + kStagedSuffix;
-    staged.push_back(StageGenerationRecord(t.path, record_path, *t.settings.clock, &pairs));
+    staged.push_back(
+        StageGenerationRecord(t.path, record_path, *t.settings.clock, &pairs, record.when));
   } catch (...) {
     staged.clear();
     for (const SwapPair& p : pairs) RemoveStaged(p.staged);

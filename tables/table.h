@@ -130,7 +130,9 @@ class Table {
   // the previous generation in turn. REQUIRES: open for exclusive use, no replacement in
   // progress. Refused with a TableError, nothing changed, when there is no previous
   // generation, when its files do not belong together, or (unless `force`) when the table was
-  // changed since that import. The table is left closed.
+  // changed since that import. The table is left closed. An undo that had been interrupted
+  // during its swap and that Open has just completed is the undo asked for: nothing more is
+  // undone.
   // Returns what was undone (the date of the import, the record counts before and after).
   UndoStatus UndoLastImport(bool force);
 
@@ -164,6 +166,9 @@ class Table {
   std::vector<const Database*> databases_;
   std::string swap_note_;
   std::string commit_note_;
+  // The last Open completed an undo that had been interrupted: the time of the import it took
+  // back. Empty otherwise.
+  std::string recovered_undo_;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -184,6 +189,10 @@ std::string CompanionPath(const std::string& dbf_path, const char* extension);
 
 // The files an import writes beside the table at `dbf_path` (new contents, swap journal) and
 // that an exclusive open removes as leftovers of an interrupted one.
+// What a shared open says of the swap pending in the journal of the table at `dbf_path` (an
+// interrupted import or undo): empty when there is none.
+std::string PendingSwapNote(const std::string& dbf_path);
+
 // The note of commit_note() for a swap of the table at `full` that ended as `result`.
 std::string SwapNote(const std::string& full, const SwapResult& result);
 

@@ -709,6 +709,35 @@ TEST_F(SwapTest, InterruptionThreadThatCannotStartIsAFailure) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
 }
 
+// An undo killed at any step, then asked for again: the table ends undone, once (the import
+// never comes back), and while the undo is pending a look at the table calls it an undo.
+TEST_F(SwapTest, InterruptedUndoAskedForAgainIsDoneOnce) {
+  int pending_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("undo killed at call " + std::to_string(k));
+    Reset();
+    ASSERT_EQ(Load(), "");
+    if (!LoadKilledAtCall(this, k, [this] { return Undo(false); })) break;
+    const bool journal = fs::exists(table_dir() / "funciona.dbf.troca");
+    if (!journal && TableBytes() == old_) continue;  // it had ended: a new undo is a new one
+    if (journal && fs::exists(table_dir() / "funciona.dbf.desfazer.novo")) {
+      ++pending_seen;
+      const std::string note = TableReader(dbf().string()).swap_note();
+      EXPECT_NE(note.find("O desfazer da importação de"), std::string::npos) << note;
+      UndoStatus status = InspectUndo(dbf().string());
+      EXPECT_TRUE(status.pending_undo);
+      EXPECT_EQ(status.refusal.find("changed after"), std::string::npos) << status.refusal;
+    }
+    ASSERT_EQ(Undo(false), "");
+    ExpectOld();
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    // The undone import is the previous generation: a further undo brings it back.
+    ASSERT_EQ(Undo(false), "");
+    ExpectNew();
+  }
+  EXPECT_GT(pending_seen, 0);
+}
+
 TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
   int decided = 0;
   for (int k = 1;; ++k) {
