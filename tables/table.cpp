@@ -95,17 +95,31 @@ void RemoveStaged(const std::string& path) {
   StagedFiles::Forget(path);
 }
 
-// Opens a companion file (memo or index) of the table at `path` for `mode`. Its links are
-// followed, and it must lie beside the table's own file: the swap puts every new file in
-// place in one folder.
-std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& full,
-                                    const std::string& companion, const char* what,
-                                    File::Mode mode) {
+// Opens a companion file (memo or index) of the table at `path` for `mode`: `companion` is
+// where other programs find it, beside the table's file as named (`named`, before its links
+// are followed). Its own links are followed, and it must lie beside the table's own file: the
+// swap puts every new file in place in one folder.
+std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& named,
+                                    const std::string& full, const std::string& companion,
+                                    const char* what, const char* what_pt, File::Mode mode) {
+  if (!FileExists(companion))
+    throw TableError("Unable to open table: " + full + " (" + what + " " + AbsolutePath(companion) +
+                     " does not exist)");
   std::string real = ResolveLinks(companion);
-  if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full))
-    throw TableError("Unable to open table: " + full + " (its " + what + " " +
-                     AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
-                     ", through a symbolic link)");
+  if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full)) {
+    if (AbsolutePath(named) == full || DirectoryOf(AbsolutePath(real)) != DirectoryOf(named))
+      throw TableError("Unable to open table: " + full + " (its " + what + " " +
+                       AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
+                       ", through a symbolic link)");
+    // The table's file is a link into another folder, its companion is not.
+    throw TableError("Unable to open table: " + AbsolutePath(named) + " (o arquivo da tabela é " +
+                     "um link para " + full + ", em outra pasta, e o " + what_pt + " " +
+                     AbsolutePath(companion) +
+                     ", que os outros programas usam com a tabela, não está nessa pasta: os "
+                     "arquivos de uma tabela são trocados juntos, numa pasta só. Ponha na pasta " +
+                     DirectoryOf(full) + " o " + what_pt +
+                     " e, ao lado do link, um link para ele; nada foi alterado)");
+  }
   FileStatus st;
   auto f = File::Open(DirectoryOf(path) + NameOf(real), mode, &st);
   if (!f) {
@@ -254,14 +268,18 @@ uint32_t Table::RecordCount() const {
   return impl_ ? impl_->count : 0;
 }
 
-std::string Table::Locate() const {
+std::string Table::NamedPath() const {
   std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
   path = DirectoryOf(path) + FindFileIgnoringCase(DirectoryOf(path), NameOf(path));
   if (!FileExists(path))
     throw TableError("Table, file or directory does not exist.\rFile: " + AbsolutePath(path));
+  return path;
+}
+
+std::string Table::Locate() const {
   // A table reached through symbolic links is the files they point to: its new contents are
   // put in place there, and the links stay links.
-  return ResolveLinks(path);
+  return ResolveLinks(NamedPath());
 }
 
 // Opens the memo file and the structural index the header announces. Their faults are
@@ -274,8 +292,8 @@ struct Companions {
   std::unique_ptr<CdxIndex> index;
 };
 
-Companions OpenCompanions(const std::string& path, const TableSchema& schema, File::Mode mode,
-                          const std::string& full) {
+Companions OpenCompanions(const std::string& path, const std::string& named,
+                          const TableSchema& schema, File::Mode mode, const std::string& full) {
   Companions c;
   const char* memo_kind = schema.memo_kind();
   try {
@@ -287,15 +305,16 @@ Companions OpenCompanions(const std::string& path, const TableSchema& schema, Fi
                            " is a memo field, but the header of the table announces no memo "
                            "file)");
     } else {
-      auto f = OpenCompanion(path, full, CompanionPath(path, memo_kind), "memo file", mode);
+      auto f = OpenCompanion(path, named, full, CompanionPath(named, memo_kind), "memo file",
+                             "arquivo de memos", mode);
       c.memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
     }
     // An index of the table's own name is kept with the records even when the header does not
     // flag it as structural: engines that open such an index by its name would otherwise read
     // keys of records that are gone.
-    std::string cdx_path = CompanionPath(path, "cdx");
+    std::string cdx_path = CompanionPath(named, "cdx");
     if (schema.has_cdx() || FileExists(cdx_path)) {
-      c.cdx_file = OpenCompanion(path, full, cdx_path, "structural index", mode);
+      c.cdx_file = OpenCompanion(path, named, full, cdx_path, "structural index", "índice", mode);
       c.index = CdxIndex::Load(*c.cdx_file, schema, full);
     }
   } catch (const TableError& e) {
@@ -314,7 +333,10 @@ void Table::Open(const TableSettings& settings) {
   const bool exclusive = settings.Exclusive;
   swap_note_.clear();
   recovered_undo_.clear();
-  std::string path = Locate();
+  // Other programs find the memo and index files beside the table's file as it is named;
+  // its links lead to where the files are replaced.
+  const std::string named = NamedPath();
+  std::string path = ResolveLinks(named);
   std::string full = AbsolutePath(path);
 
   auto impl = std::make_unique<Impl>();
@@ -371,7 +393,7 @@ void Table::Open(const TableSettings& settings) {
   impl->header = head.substr(0, impl->schema.header_length);
   impl->count = impl->schema.record_count;
 
-  Companions companions = OpenCompanions(path, impl->schema, mode, full);
+  Companions companions = OpenCompanions(path, named, impl->schema, mode, full);
   impl->memo = std::move(companions.memo);
   impl->cdx_file = std::move(companions.cdx_file);
   impl->index = std::move(companions.index);

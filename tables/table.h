@@ -93,6 +93,8 @@ class Table {
   // The path of the table's file as Open finds it (symbolic links followed), without opening
   // it. Throws what Open throws for a table that is not there.
   std::string Locate() const;
+  // The same before its links are followed: where other programs look for its memo and index.
+  std::string NamedPath() const;
   // Removes every record, keeping the structure, all at once (a replacement with no records).
   // Needs exclusive use; nothing on a closed table. Used by tests only: the import replaces
   // the contents instead.

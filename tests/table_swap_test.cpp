@@ -777,6 +777,58 @@ TEST_F(SwapTest, TableFilesThatAreLinksStayLinks) {
     EXPECT_EQ(e.path().filename().string().find(".novo"), std::string::npos);
 }
 
+// A table file that is a link into another folder: other programs opening it by the link's
+// name take the memo and index files beside the link, so those are the ones kept with the
+// records. Where they lie elsewhere than the table's own file the import is refused with
+// nothing changed; links into the table's folder are followed, and stay links to new content.
+TEST_F(SwapTest, TableLinkedIntoAnotherFolderUsesTheCompanionsBesideTheLink) {
+  struct Case {
+    const char* what;
+    bool beside_link;     // the memo and index lie beside the link (real files, or links)
+    bool links;           // ... as links to those beside the table's file
+    bool beside_target;   // copies of them lie beside the table's file
+    const char* refusal;  // "" loads
+  };
+  const Case cases[] = {
+      {"beside both", true, false, true, "não está nessa pasta"},
+      {"beside the link only", true, false, false, "não está nessa pasta"},
+      {"beside the target only", false, false, true, "export/funciona.fpt does not exist"},
+      {"linked beside the link", true, true, true, ""},
+  };
+  fs::path store = root() / "store";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    fs::remove_all(store);
+    fs::create_directories(store);
+    fs::rename(dbf(), store / "funciona.dbf");
+    fs::create_symlink(fs::path("..") / "store" / "funciona.dbf", dbf());
+    for (const char* name : {"funciona.fpt", "funciona.cdx"}) {
+      if (c.beside_target) fs::copy_file(table_dir() / name, store / name);
+      if (c.links) {
+        fs::remove(table_dir() / name);
+        fs::create_symlink(fs::path("..") / "store" / name, table_dir() / name);
+      } else if (!c.beside_link) {
+        fs::remove(table_dir() / name);
+      }
+    }
+    const auto export_before = testing::Snapshot(table_dir());
+    const auto store_before = testing::Snapshot(store);
+    const std::string message = Load();
+    EXPECT_TRUE(fs::is_symlink(dbf()));
+    if (*c.refusal != '\0') {
+      EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+      EXPECT_TRUE(testing::Snapshot(table_dir()) == export_before);
+      EXPECT_TRUE(testing::Snapshot(store) == store_before);
+      continue;
+    }
+    ASSERT_EQ(message, "");
+    for (const char* name : kTableFiles) EXPECT_TRUE(fs::is_symlink(table_dir() / name)) << name;
+    ExpectNew();  // read through the links, as other programs read the table
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  }
+}
+
 TEST_F(SwapTest, CompanionLinkedIntoAnotherFolderIsRefused) {
   fs::path elsewhere = root() / "elsewhere";
   fs::create_directories(elsewhere);
