@@ -20,8 +20,10 @@ std::string Records(uint32_t n) {
 int UndoTable(const std::string& dbf_path, bool force) {
   Table table("tabela", {});
   table.TableName = dbf_path;
+  bool opened = false;
   try {
     table.Open({.Exclusive = true});
+    opened = true;
     if (!table.swap_note().empty()) std::fprintf(stderr, "Aviso: %s\n", table.swap_note().c_str());
     const std::string full = table.FullPath();
     UndoStatus before = table.UndoLastImport(force);
@@ -36,7 +38,12 @@ int UndoTable(const std::string& dbf_path, bool force) {
     for (char& c : message)
       if (c == '\r') c = '\n';
     std::fprintf(stderr, "importador-cli: %s\n", message.c_str());
-    if (!force) {
+    if (!opened) {
+      // Taken by another program (an import, perhaps): insisting cannot help, waiting can.
+      std::fprintf(stderr,
+                   "A tabela não pôde ser aberta só para o Importador (está em uso por outro "
+                   "programa, talvez uma importação): espere que ele termine e tente de novo.\n");
+    } else if (!force) {
       table.Close();  // closed, the table can be looked at again
       if (InspectUndo(dbf_path).only_changed_since)
         std::fprintf(stderr, "Use --forcar para desfazer mesmo assim.\n");

@@ -110,6 +110,34 @@ TEST_F(CliTest, UndoRefusesAChangedTableUntilForced) {
   EXPECT_EQ(testing::ReadFile(dbf), before);
 }
 
+#ifndef _WIN32
+// An undo while another program holds the table: insisting cannot help, so --forcar is not
+// suggested even where the table was also changed since the import; waiting is.
+TEST_F(CliTest, UndoOfATableInUseSaysSoAndSuggestsNoForce) {
+  const std::string dbf = Path("export/funciona.dbf");
+  ASSERT_EQ(Run({"--funcionarios", Path("export/funcionarios.txt"), "--separador-decimal", ","})
+                .exit_code,
+            0);
+  std::string changed = testing::ReadFile(dbf);
+  const size_t first_byte = GetU16(changed.data() + 8) + 1;
+  changed[first_byte] = changed[first_byte] == 'Z' ? 'Y' : 'Z';
+  testing::WriteFile(dbf, changed);
+
+  const std::string ready = dir_ / "ready";
+  FILE* holder = popen(
+      ("\"" + std::string(IMPORTADOR_LOCK_HOLDER) + "\" \"" + dbf + "\" \"" + ready + "\"").c_str(),
+      "w");
+  ASSERT_NE(holder, nullptr);
+  for (int i = 0; i < 600 && !std::filesystem::exists(ready); ++i) usleep(100000);
+  Result r = Run({"--desfazer", dbf});
+  pclose(holder);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(Contains(r.err, "--forcar")) << r.err;
+  EXPECT_TRUE(Contains(r.err, "está em uso por outro programa")) << r.err;
+  EXPECT_EQ(testing::ReadFile(dbf), changed);
+}
+#endif
+
 TEST_F(CliTest, FailureNamesFileLineAndField) {
   std::string lines = testing::ReadFile(Path("export/funcionarios.txt"));
   lines.replace(2 * 186 + 56, 8, "00000000");  // admission date of the third employee
