@@ -38,12 +38,9 @@ int UndoTable(const std::string& dbf_path, bool force) {
     for (char& c : message)
       if (c == '\r') c = '\n';
     std::fprintf(stderr, "importador-cli: %s\n", message.c_str());
-    if (!opened) {
-      // Taken by another program (an import, perhaps): insisting cannot help, waiting can.
-      std::fprintf(stderr,
-                   "A tabela não pôde ser aberta só para o Importador (está em uso por outro "
-                   "programa, talvez uma importação): espere que ele termine e tente de novo.\n");
-    } else if (!force) {
+    // A table that could not be opened (taken by another program, an import perhaps, as the
+    // message says) is not helped by insisting.
+    if (opened && !force) {
       table.Close();  // closed, the table can be looked at again
       if (InspectUndo(dbf_path).only_changed_since)
         std::fprintf(stderr, "Use --forcar para desfazer mesmo assim.\n");

@@ -133,7 +133,9 @@ TEST_F(CliTest, UndoOfATableInUseSaysSoAndSuggestsNoForce) {
   pclose(holder);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(Contains(r.err, "--forcar")) << r.err;
-  EXPECT_TRUE(Contains(r.err, "está em uso por outro programa")) << r.err;
+  EXPECT_TRUE(
+      Contains(r.err, "Unable to open table: " + dbf + " (it is in use by another program)"))
+      << r.err;
   EXPECT_EQ(testing::ReadFile(dbf), changed);
 }
 #endif
