@@ -212,6 +212,10 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     table.StartReplace();
     report.records = LoadLines(&reader, &table, *stage.layout, &at, progress);
     table.CommitReplace(/*keep_open=*/false);
+    if (!report.note.empty())
+      report.note +=
+          "\nEsta importação substituiu em seguida todos os arquivos da tabela, que "
+          "agora estão completos.";
     if (!table.commit_note().empty())
       report.note += (report.note.empty() ? "" : "\n") + table.commit_note();
   } catch (const std::exception& e) {

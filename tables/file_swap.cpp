@@ -150,6 +150,7 @@ struct Findings {
   bool any_staged = false;            // some new file not yet in place
   bool as_recorded = true;            // every file exactly as the journal says
   std::vector<std::string> replaced;  // targets already holding their new file
+  std::vector<std::string> kept;      // files of the table still holding their old file
   std::vector<SwapPair> pairs;        // with paths in the journal's directory
 };
 
@@ -172,6 +173,8 @@ Findings Examine(const std::string& journal) {
     if (!p.previous.empty()) p.previous = dir + p.previous;
     if (FileExists(p.staged)) {
       f.any_staged = true;
+      // (The record of the previous generation, the one pair kept nowhere, is no table file.)
+      if (!p.previous.empty()) f.kept.push_back(AbsolutePath(p.target));
       if (!(FingerprintOf(p.target) == p.old_file) || !(FingerprintOf(p.staged) == p.new_file))
         f.as_recorded = false;
     } else {
@@ -184,11 +187,21 @@ Findings Examine(const std::string& journal) {
 
 std::string PartlyReplaced(const Findings& f) {
   if (f.replaced.empty()) return "";
-  std::string s =
-      " These files of the table had already been replaced by the interrupted "
-      "import's:";
-  for (const std::string& p : f.replaced) s += " " + p;
-  return s + "; check the table before using it.";
+  auto list = [](const std::vector<std::string>& paths) {
+    std::string s;
+    for (size_t i = 0; i < paths.size(); ++i)
+      s += (i == 0 ? "" : i + 1 == paths.size() ? " e " : ", ") + paths[i];
+    return s;
+  };
+  std::string s = " Os arquivos da tabela não são todos da mesma geração: " + list(f.replaced) +
+                  (f.replaced.size() == 1 ? " já é o" : " já são os") +
+                  " da importação interrompida";
+  if (!f.kept.empty())
+    s += ", e " + list(f.kept) + (f.kept.size() == 1 ? " é o" : " são os") + " de antes dela";
+  return s +
+         ". Não use a tabela com outros programas assim: importe-a de novo (a importação "
+         "substitui todos os arquivos da tabela juntos; o que o outro programa gravou depois da "
+         "interrupção se perde).";
 }
 
 }  // namespace

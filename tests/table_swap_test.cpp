@@ -739,7 +739,7 @@ TEST_F(SwapTest, InterruptedUndoAskedForAgainIsDoneOnce) {
 }
 
 TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
-  int decided = 0;
+  int decided = 0, mixed = 0;
   for (int k = 1;; ++k) {
     SCOPED_TRACE("killed at call " + std::to_string(k));
     Reset();
@@ -750,15 +750,27 @@ TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
                   fs::exists(table_dir() / "funciona.cdx.novo");
     if (!staged) continue;
     ++decided;
+    const bool dbf_replaced = !fs::exists(table_dir() / "funciona.dbf.novo");
     // Another program writes the table: one more byte of memo file, and a touched header.
     std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
     testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
     std::string note = OpenExclusive();
     EXPECT_NE(note.find("was not applied and must be repeated"), std::string::npos) << note;
+    if (dbf_replaced) {
+      // The files are of two generations: said file by file, with what to do.
+      ++mixed;
+      EXPECT_NE(note.find("Os arquivos da tabela não são todos da mesma geração: " +
+                          (table_dir() / "funciona.dbf").string()),
+                std::string::npos)
+          << note;
+      EXPECT_NE(note.find(" da importação interrompida"), std::string::npos) << note;
+      EXPECT_NE(note.find("importe-a de novo"), std::string::npos) << note;
+    }
     EXPECT_EQ(testing::ReadFile(table_dir() / "funciona.fpt"), fpt + "X");
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
   }
   EXPECT_GT(decided, 0);
+  EXPECT_GT(mixed, 0);
 }
 
 TEST_F(SwapTest, TableFilesThatAreLinksStayLinks) {
