@@ -362,7 +362,9 @@ void Table::Open(const TableSettings& settings) {
       const bool undo = PendingSwapIsUndo(path, &undone);
       SwapRecovery recovery = RecoverSwap(journal, full);
       swap_note_ = recovery.note;
-      if (undo && recovery.kind != SwapRecovery::kDiscarded) {
+      // Only an undo that had files left to put in place: a journal left behind by one that
+      // ended (its removal failed after a reported success) is no interrupted undo.
+      if (undo && recovery.kind == SwapRecovery::kCompleted) {
         recovered_undo_ = undone;
         swap_note_ = "O desfazer da importação de " + undone + " em " + full +
                      " tinha sido interrompido durante a troca dos arquivos; ele foi concluído "

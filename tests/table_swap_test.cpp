@@ -328,10 +328,15 @@ TEST_F(SwapTest, PreviousGenerationNotKeptIsSaidAndNeverMixed) {
         }
       }
       if (std::string(c.path_end) == ".troca") {
-        // The table and its previous generation are whole; only the journal stayed.
+        // The table and its previous generation are whole; only the journal stayed, and the
+        // undo (a new one, even after an undo) is not refused by it.
         EXPECT_EQ(Leftovers(), std::vector<std::string>{"funciona.dbf.troca"});
         ASSERT_EQ(Undo(false), "");
         EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        if (undo)
+          ExpectNew();
+        else
+          ExpectOld();
         continue;
       }
       EXPECT_EQ(Leftovers(), std::vector<std::string>());
@@ -719,7 +724,8 @@ TEST_F(SwapTest, InterruptedUndoAskedForAgainIsDoneOnce) {
     ASSERT_EQ(Load(), "");
     if (!LoadKilledAtCall(this, k, [this] { return Undo(false); })) break;
     const bool journal = fs::exists(table_dir() / "funciona.dbf.troca");
-    if (!journal && TableBytes() == old_) continue;  // it had ended: a new undo is a new one
+    // Every file in place: it had ended (only its journal may be left), a new undo is a new one.
+    if (TableBytes() == old_ && !fs::exists(table_dir() / "funciona.dbf.desfazer.novo")) continue;
     if (journal && fs::exists(table_dir() / "funciona.dbf.desfazer.novo")) {
       ++pending_seen;
       const std::string note = TableReader(dbf().string()).swap_note();
