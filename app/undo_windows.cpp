@@ -7,6 +7,7 @@
 #include "app/Principal.h"
 #include "app/messages.h"
 #include "app/undo_choice.h"
+#include "kit/thread.h"
 #include "platform/wide_windows.h"
 #include "tables/table.h"
 
@@ -67,13 +68,13 @@ int Ask(HWND owner, const std::string& text, UINT icon, UINT default_button) {
 // Runs the undo on a thread of its own (on Windows the kept files are copied back, which may
 // take a while for a large table) while the windows keep repainting.
 UndoStatus UndoOffThread(HWND owner, const std::string& table, bool force) {
-  EnableWindow(owner, FALSE);
-  auto done = std::async(std::launch::async, [table, force] {
+  auto done = StartTask([table, force] {
     Table t("tabela", {});
     t.TableName = table;
     t.Open({.Exclusive = true});
     return t.UndoLastImport(force);
   });
+  EnableWindow(owner, FALSE);
   while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     MSG msg;
