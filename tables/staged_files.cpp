@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -29,6 +30,11 @@ std::string& SwapTable() {
 // Swaps ended so far: read without the lock by an interruption, to tell whether the swap it
 // waited for ended meanwhile (the lock is also held for a moment by every staging).
 std::atomic<uint64_t> swaps_ended{0};
+// Tables whose swap put every file in place in this process. GUARDED_BY(Mutex())
+std::vector<std::string>& Replaced() {
+  static std::vector<std::string>* tables = new std::vector<std::string>();
+  return *tables;
+}
 StagedFiles::SwapEnd& LastSwapEnd() {
   static StagedFiles::SwapEnd end = StagedFiles::SwapEnd::kUnknown;
   return end;
@@ -58,6 +64,7 @@ StagedFiles::SwapScope::~SwapScope() {
 }
 void StagedFiles::SwapScope::Ended(SwapEnd end) {
   LastSwapEnd() = end;
+  if (end == SwapEnd::kReplaced) Replaced().push_back(SwapTable());
 }
 
 std::string StagedFiles::RemoveAllBeforeExit() {
@@ -69,9 +76,13 @@ std::string StagedFiles::RemoveAllBeforeExit() {
   for (const std::string& path : Paths()) RemoveFile(path);
   Paths().clear();
   const std::string table = SwapTable();
-  if (!waited)
-    return "interrompido; a tabela da etapa em curso ficou como estava (as tabelas de etapas "
-           "já concluídas ficam carregadas)";
+  if (!waited) {
+    std::string text = "interrompido; a tabela da etapa em curso ficou como estava";
+    if (Replaced().empty()) return text;
+    text += "; já tinham sido trocados, e ficam com o conteúdo novo, os arquivos de";
+    for (size_t i = 0; i < Replaced().size(); ++i) text += (i == 0 ? " " : ", ") + Replaced()[i];
+    return text;
+  }
   switch (LastSwapEnd()) {
     case SwapEnd::kReplaced:
       return "interrompido durante a troca dos arquivos de " + table +

@@ -673,7 +673,7 @@ TEST_F(SwapTest, InterruptionSaysWhatBecameOfTheTable) {
         if (op == c.op && path.ends_with(c.path_end) && !sent.exchange(true)) {
           kill(getpid(), SIGTERM);
           // Long enough for the request to be taken while this step is under way.
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          std::this_thread::sleep_for(std::chrono::seconds(1));
         }
         return false;
       });
