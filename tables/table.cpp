@@ -107,7 +107,8 @@ std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& 
                      " does not exist)");
   std::string real = ResolveLinks(companion);
   if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full)) {
-    if (AbsolutePath(named) == full || DirectoryOf(AbsolutePath(real)) != DirectoryOf(named))
+    if (AbsolutePath(named) == full ||
+        DirectoryOf(AbsolutePath(real)) != DirectoryOf(AbsolutePath(named)))
       throw TableError("Unable to open table: " + full + " (its " + what + " " +
                        AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
                        ", through a symbolic link)");

@@ -832,7 +832,16 @@ TEST_F(SwapTest, TableLinkedIntoAnotherFolderUsesTheCompanionsBesideTheLink) {
     }
     const auto export_before = testing::Snapshot(table_dir());
     const auto store_before = testing::Snapshot(store);
-    const std::string message = Load();
+    // Named as an operator in the data's folder would name it: relative to the current folder.
+    std::string message;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root());
+    try {
+      LoadStage(Stages()[0], "export/funcionarios.txt", settings_, nullptr);
+    } catch (const ImportError& e) {
+      message = e.what();
+    }
+    fs::current_path(cwd);
     EXPECT_TRUE(fs::is_symlink(dbf()));
     if (*c.refusal != '\0') {
       EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
