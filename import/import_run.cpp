@@ -171,8 +171,9 @@ void RefuseExportFilesTheRunTouches(const ImportSettings& settings,
         throw ImportError("O arquivo de exportação " + AbsolutePath(export_path) + " (" +
                               Stages()[reader].table_file + ") é o arquivo " + AbsolutePath(path) +
                               ", que a carga de " + AbsolutePath(dbf) +
-                              " grava, renomeia ou apaga antes: ele seria perdido. Renomeie ou "
-                              "mova o arquivo e informe-o de novo. Nada foi alterado",
+                              " nesta mesma importação grava, renomeia ou apaga: ele seria "
+                              "perdido. Renomeie ou mova o arquivo e informe-o de novo. Nada foi "
+                              "alterado",
                           export_path, 0, "");
       }
     }
