@@ -41,6 +41,8 @@ class TfrmPrincipal {
   LRESULT Handle(UINT msg, WPARAM wparam, LPARAM lparam);
   // Window thread, once the run's thread has ended; `error` null after a run to its end.
   void RunFinished(std::exception_ptr error);
+  // Starts the run's thread. Throws ThreadError.
+  void StartRun(HWND hwnd);
   void ShowError(const std::string& text);
 
   HWND hwnd_ = nullptr;

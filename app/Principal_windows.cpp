@@ -9,6 +9,7 @@
 #include "import/data_dir.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
+#include "kit/thread.h"
 #include "kit/win/office_look_windows.h"
 #include "kit/win/utiAguardeGeral_windows.h"
 #include "platform/file.h"
@@ -150,7 +151,15 @@ void TfrmPrincipal::btn1Click() {
   // and it still repaints.
   EnableWindow(hwnd_, FALSE);
   HWND hwnd = hwnd_;
-  run_ = std::thread([this, hwnd] {
+  try {
+    StartRun(hwnd);
+  } catch (const ThreadError&) {
+    RunFinished(std::current_exception());  // told in the error box, the window usable again
+  }
+}
+
+void TfrmPrincipal::StartRun(HWND hwnd) {
+  run_ = StartThread([this, hwnd] {
     std::exception_ptr error;
     try {
       WindowImportUi ui(
@@ -173,7 +182,7 @@ void TfrmPrincipal::btn2Click() {
 }
 
 void TfrmPrincipal::RunFinished(std::exception_ptr error) {
-  run_.join();
+  if (run_.joinable()) run_.join();
   running_ = false;
   if (error == nullptr) {
     DestroyWindow(hwnd_);  // the run's end is the program's end

@@ -7,6 +7,7 @@
 #include "app/Principal.h"
 #include "app/messages.h"
 #include "app/undo_choice.h"
+#include "kit/thread.h"
 #include "platform/wide_windows.h"
 #include "tables/table.h"
 
@@ -66,14 +67,21 @@ int Ask(HWND owner, const std::string& text, UINT icon, UINT default_button) {
 
 // Runs the undo on a thread of its own (on Windows the kept files are copied back, which may
 // take a while for a large table) while the windows keep repainting.
-UndoStatus UndoOffThread(HWND owner, const std::string& table, bool force) {
-  EnableWindow(owner, FALSE);
-  auto done = std::async(std::launch::async, [table, force] {
+// What was undone, and what the swap could not do besides (Table::commit_note).
+struct Undone {
+  UndoStatus status;
+  std::string note;
+};
+
+Undone UndoOffThread(HWND owner, const std::string& table, bool force) {
+  auto done = StartTask([table, force] {
     Table t("tabela", {});
     t.TableName = table;
     t.Open({.Exclusive = true});
-    return t.UndoLastImport(force);
+    UndoStatus status = t.UndoLastImport(force);
+    return Undone{status, t.commit_note()};
   });
+  EnableWindow(owner, FALSE);
   while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     MSG msg;
@@ -115,9 +123,10 @@ void OfferUndo(HWND owner, const std::vector<std::string>& tables) {
   bool force = c.status.only_changed_since;
   if (force && Ask(owner, UndoChangedQuestion(c), MB_ICONWARNING, MB_DEFBUTTON2) != IDYES) return;
   try {
-    UndoStatus undone = UndoOffThread(owner, c.table, force);
-    MessageBoxW(owner, Widen(UndoDoneText(c.table, undone)).c_str(), L"Information",
-                MB_OK | MB_ICONINFORMATION);
+    Undone undone = UndoOffThread(owner, c.table, force);
+    std::string text = UndoDoneText(c.table, undone.status);
+    if (!undone.note.empty()) text += "\n\n" + undone.note;
+    MessageBoxW(owner, Widen(text).c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
   } catch (const std::exception& e) {
     MessageBoxW(owner, Widen(ErrorBoxText(e.what(), "", 0, "")).c_str(),
                 ApplicationTitleW().c_str(), MB_OK | MB_ICONSTOP);

@@ -2,13 +2,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
-#include <thread>
+#include <string>
 
 #include "cli/console.h"
+#include "kit/thread.h"
 #include "tables/staged_files.h"
 
 namespace importador {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+}  // namespace
 
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -27,16 +35,16 @@ void RemoveStagedFilesOnInterrupt() {
   sigemptyset(&set);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
   if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-  std::thread([set] {
+  StartThread([set] {
     int sig = 0;
     while (sigwait(&set, &sig) != 0) {
     }
-    const char text[] =
-        "importador-cli: interrompido; a tabela da etapa em curso fica como estava\n";
-    if (write(STDERR_FILENO, text, sizeof text - 1) < 0) {
-      // Nothing more to do about it: the files are removed all the same.
+    interrupted = true;
+    // Told once known: a swap already decided is waited for, and may have replaced the table.
+    const std::string text = "importador-cli: " + StagedFiles::RemoveAllBeforeExit() + "\n";
+    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
+      // Nothing more to do about it: the files were removed all the same.
     }
-    StagedFiles::RemoveAllBeforeExit();
     // Ends the process as the signal would have: the shell sees how it ended.
     signal(sig, SIG_DFL);
     sigset_t one;
@@ -46,6 +54,11 @@ void RemoveStagedFilesOnInterrupt() {
     raise(sig);
     _exit(128 + sig);
   }).detach();
+}
+
+void WaitIfInterrupted() {
+  // The interruption's thread ends the process, as the signal would have.
+  while (interrupted) pause();
 }
 
 }  // namespace importador

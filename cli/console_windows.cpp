@@ -4,15 +4,19 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "cli/console.h"
-#include "tables/staged_files.h"
 #include "platform/wide_windows.h"
+#include "tables/staged_files.h"
 
 namespace importador {
 
 namespace {
+
+std::atomic<bool> interrupted{false};
 
 // Runs on a thread of its own that the system starts for the event.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
@@ -25,8 +29,15 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
       // Staged files are held shared for deletion: removed now, gone when the process ends.
       // Ended at once, without the run-time's clean-up, which could wait for a lock that the
       // interrupted thread holds.
-      StagedFiles::RemoveAllBeforeExit();
-      TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+      {
+        interrupted = true;
+        const std::string text = "importador-cli: " + StagedFiles::RemoveAllBeforeExit() + "\n";
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+                  &written, nullptr);
+        TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+        return TRUE;
+      }
   }
   return FALSE;
 }
@@ -54,6 +65,11 @@ bool StderrIsTerminal() {
 
 void RemoveStagedFilesOnInterrupt() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+void WaitIfInterrupted() {
+  // The handler's thread ends the process.
+  while (interrupted) Sleep(INFINITE);
 }
 
 }  // namespace importador

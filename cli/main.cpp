@@ -99,6 +99,7 @@ int Run(const std::vector<std::string>& args) {
 
   BatchUi ui(options.export_files, StderrIsTerminal());
   try {
+    RefuseExportFilesTheRunTouches(settings, options.export_files);
     RunImport(settings, &ui);
   } catch (const ImportError& e) {
     ui.progress().Clear();
@@ -112,15 +113,17 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 }  // namespace importador
 
-int main(int argc, char** argv) {
-  importador::RemoveStagedFilesOnInterrupt();
-  importador::PrepareConsole();
+namespace importador {
+namespace {
+
+int Main(int argc, char** argv) {
   try {
-    return importador::Run(importador::CommandLineArguments(argc, argv));
+    RemoveStagedFilesOnInterrupt();
+    PrepareConsole();
+    return Run(CommandLineArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
-    std::fprintf(stderr, "importador-cli: %s\n",
-                 importador::SystemMessage(importador::OutOfMemoryError()).c_str());
+    std::fprintf(stderr, "importador-cli: %s\n", SystemMessage(OutOfMemoryError()).c_str());
     return 1;
   } catch (const std::exception& e) {
     std::fflush(stdout);
@@ -131,4 +134,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "importador-cli: %s\n", message.c_str());
     return 1;
   }
+}
+
+}  // namespace
+}  // namespace importador
+
+int main(int argc, char** argv) {
+  int code = importador::Main(argc, argv);
+  std::fflush(stdout);
+  importador::WaitIfInterrupted();
+  return code;
 }

@@ -33,6 +33,9 @@ const char kUsage[] =
     "                       programa alterou depois da importação\n"
     "  --help               mostra esta ajuda\n"
     "\n"
+    "Cada opção vale uma vez. --mostrar, --desfazer (com --forcar), --help e a importação\n"
+    "(ou --verificar) são tarefas diferentes: informe uma de cada vez.\n"
+    "\n"
     "Código de saída: 0 sucesso; 1 falha na importação ou problemas encontrados;\n"
     "2 uso incorreto.\n";
 
@@ -50,9 +53,42 @@ constexpr ValueOption kFileOptions[] = {
     {"--sindicatos", 3},
 };
 
+// What each option asks for. Options of different tasks cannot go together: only one of the
+// tasks would be done, and the operator would not know which.
+enum class Task { kAny, kImport, kShow, kUndo, kHelp };
+
+Task TaskOf(const std::string& option) {
+  if (option == "--mostrar") return Task::kShow;
+  if (option == "--desfazer" || option == "--forcar") return Task::kUndo;
+  if (option == "--help") return Task::kHelp;
+  if (option == "--dados" || option == "--separador-decimal" || option == "--verificar")
+    return Task::kImport;
+  for (const ValueOption& o : kFileOptions)
+    if (option == o.name) return Task::kImport;
+  return Task::kAny;
+}
+
+// The first two of `seen` (options in the order given) that ask for different tasks.
+bool Clash(const std::vector<std::string>& seen, std::string* error) {
+  for (size_t a = 0; a < seen.size(); a++) {
+    for (size_t b = a + 1; b < seen.size(); b++) {
+      Task ta = TaskOf(seen[a]), tb = TaskOf(seen[b]);
+      if (ta == Task::kAny || tb == Task::kAny || ta == tb) continue;
+      *error = "as opções " + seen[a] + " e " + seen[b] +
+               " não podem ser usadas juntas: cada uma pede uma tarefa diferente; use uma de "
+               "cada vez";
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
+  // Each option as first given: a second one is refused, as are options that ask for
+  // different things (one of them would be silently dropped).
+  std::vector<std::string> seen;
   for (size_t i = 0; i < args.size(); i++) {
     std::string name = args[i];
     std::optional<std::string> value;
@@ -77,6 +113,16 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std
       return true;
     };
 
+    if (name.rfind("--", 0) == 0 || name == "-h") {
+      const std::string canonical = name == "-h" ? "--help" : name;
+      for (const std::string& s : seen) {
+        if (s == canonical) {
+          *error = "a opção " + canonical + " foi dada mais de uma vez; informe-a só uma vez";
+          return false;
+        }
+      }
+      seen.push_back(canonical);
+    }
     if (name == "--help" || name == "-h") {
       options->help = true;
       continue;
@@ -121,7 +167,7 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std
     *error = "--forcar só vale com --desfazer";
     return false;
   }
-  return true;
+  return !Clash(seen, error);
 }
 
 }  // namespace importador

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cassert>
 
+#include "kit/thread.h"
+
 namespace importador {
 
 BatchConverter::BatchConverter(const LineConverter& converter) : converter_(converter) {
-  helper_ = std::thread([this] { Run(); });
+  helper_ = StartThread([this] { Run(); });
 }
 
 BatchConverter::~BatchConverter() {

@@ -142,15 +142,51 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
 
 }  // namespace
 
-void RefuseWorkFileAsExport(const Table& table, const std::string& export_path) {
-  std::string dbf = table.Locate();
+namespace {
+
+// Every file that loading the table at `dbf` writes, renames or removes.
+std::vector<std::string> FilesALoadTouches(const std::string& dbf) {
   std::vector<std::string> taken = WorkFilesOf(dbf);
   for (const char* ext : {"dbf", "fpt", "dbt", "cdx"}) {
     taken.push_back(CompanionPath(dbf, ext));
     taken.push_back(CompanionPath(dbf, ext) + kPreviousSuffix);
   }
   taken.push_back(GenerationRecordOf(dbf));
-  for (const std::string& path : taken) {
+  return taken;
+}
+
+}  // namespace
+
+void RefuseExportFilesTheRunTouches(const ImportSettings& settings,
+                                    const std::array<std::string, 4>& export_files) {
+  for (size_t writer = 0; writer < Stages().size(); writer++) {
+    if (export_files[writer].empty()) continue;
+    std::string dbf;
+    try {
+      StageTable stage_table(Stages()[writer], export_files[writer], settings);
+      dbf = stage_table.table().Locate();
+    } catch (const std::exception&) {
+      continue;  // no table: that stage fails at its turn, writing nothing
+    }
+    for (const std::string& path : FilesALoadTouches(dbf)) {
+      for (size_t reader = 0; reader < Stages().size(); reader++) {
+        const std::string& export_path = export_files[reader];
+        if (reader == writer || export_path.empty() || !SameFile(path, export_path)) continue;
+        throw ImportError("O arquivo de exportação " + AbsolutePath(export_path) + " (" +
+                              Stages()[reader].table_file + ") é o arquivo " + AbsolutePath(path) +
+                              ", que a carga de " + AbsolutePath(dbf) +
+                              " nesta mesma importação grava, renomeia ou apaga: ele seria "
+                              "perdido. Renomeie ou mova o arquivo e informe-o de novo. Nada foi "
+                              "alterado",
+                          export_path, 0, "");
+      }
+    }
+  }
+}
+
+void RefuseWorkFileAsExport(const Table& table, const std::string& export_path) {
+  std::string dbf = table.Locate();
+  for (const std::string& path : FilesALoadTouches(dbf)) {
     if (SameFile(path, export_path))
       throw ImportError("The export file " + AbsolutePath(export_path) +
                             " has the name of a file that the import writes or removes beside "
@@ -181,6 +217,12 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     table.StartReplace();
     report.records = LoadLines(&reader, &table, *stage.layout, &at, progress);
     table.CommitReplace(/*keep_open=*/false);
+    if (!report.note.empty())
+      report.note +=
+          "\nEsta importação substituiu em seguida todos os arquivos da tabela, que "
+          "agora estão completos.";
+    if (!table.commit_note().empty())
+      report.note += (report.note.empty() ? "" : "\n") + table.commit_note();
   } catch (const std::exception& e) {
     const auto* repeat = dynamic_cast<const DuplicateKeyError*>(&e);
     ImportError error =

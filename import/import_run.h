@@ -3,6 +3,7 @@
 #ifndef IMPORTADOR_IMPORT_IMPORT_RUN_H_
 #define IMPORTADOR_IMPORT_IMPORT_RUN_H_
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,12 @@ void RunImport(const ImportSettings& settings, ImportUi* ui);
 // one there and replaces the table's own files: an export file under one of those names
 // would be lost. Throws ImportError when `export_path` is one of them.
 void RefuseWorkFileAsExport(const Table& table, const std::string& export_path);
+
+// The same for the export files of a whole run known before it starts (by stage; "" for a
+// stage not run): one stage's load must not write, rename or remove another stage's export
+// file. Throws ImportError naming both.
+void RefuseExportFilesTheRunTouches(const ImportSettings& settings,
+                                    const std::array<std::string, 4>& export_files);
 
 // Replaces the contents of `stage`'s table with the records of `export_path`, all or nothing.
 // The export file is opened before the table is touched. Throws ImportError.

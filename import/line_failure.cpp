@@ -5,6 +5,7 @@
 #include "import/export_line.h"
 #include "kit/ascii.h"
 #include "kit/error.h"
+#include "kit/thread.h"
 #include "platform/file.h"
 #include "tables/dbf/field_text.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 bool IsSystemFailure(const std::exception& e) {
   return dynamic_cast<const IoError*>(&e) != nullptr ||
+         dynamic_cast<const ThreadError*>(&e) != nullptr ||
          dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
 }
 

@@ -72,26 +72,44 @@ std::string AsideName(const SwapPair& p) {
   return p.previous + "~";
 }
 
+// Renames `from` over `to`, trying again a few times: a refusal may be a passing one (a
+// scanner holding the file, a network hiccup). False when it never succeeded.
+bool RenameWithRetries(const std::string& from, const std::string& to) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      RenameFile(from, to);
+      return true;
+    } catch (const TableError&) {
+      if (!FileExists(from) && FileExists(to)) return true;  // done, but reported as failed
+      if (attempt == kRenameAttempts) return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+  }
+}
+
+// Removes `path`, trying again a few times; false when it is still there.
+bool RemoveWithRetries(const std::string& path) {
+  for (int attempt = 1;; ++attempt) {
+    if (RemoveFile(path)) return true;
+    if (attempt == kRenameAttempts) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+  }
+}
+
 // Puts the staged file in place of its target. Tries again a few times: a refusal may be a
 // passing one (a scanner holding the file, a network hiccup). A rename that was done but
-// reported as failed counts as done.
-void PutInPlace(const SwapPair& p) {
+// reported as failed counts as done. Returns false when the replaced file could not be kept
+// under its previous name (the table is swapped even so).
+bool PutInPlace(const SwapPair& p) {
   for (int attempt = 1;; ++attempt) {
     try {
       bool aside = false;
       if (!p.previous.empty() && FileExists(p.target) && RemoveFile(AsideName(p)))
         aside = LinkFile(p.target, AsideName(p));
       RenameFile(p.staged, p.target);
-      if (aside) {
-        try {
-          RenameFile(AsideName(p), p.previous);
-        } catch (const TableError&) {
-          // The table is swapped; only its previous generation is not (an undo says so).
-        }
-      }
-      return;
+      return !aside || RenameWithRetries(AsideName(p), p.previous);
     } catch (const TableError&) {
-      if (!FileExists(p.staged) && FingerprintOf(p.target) == p.new_file) return;
+      if (!FileExists(p.staged) && FingerprintOf(p.target) == p.new_file) return true;
       if (attempt == kRenameAttempts) throw;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
@@ -132,6 +150,7 @@ struct Findings {
   bool any_staged = false;            // some new file not yet in place
   bool as_recorded = true;            // every file exactly as the journal says
   std::vector<std::string> replaced;  // targets already holding their new file
+  std::vector<std::string> kept;      // files of the table still holding their old file
   std::vector<SwapPair> pairs;        // with paths in the journal's directory
 };
 
@@ -154,6 +173,8 @@ Findings Examine(const std::string& journal) {
     if (!p.previous.empty()) p.previous = dir + p.previous;
     if (FileExists(p.staged)) {
       f.any_staged = true;
+      // (The record of the previous generation, the one pair kept nowhere, is no table file.)
+      if (!p.previous.empty()) f.kept.push_back(AbsolutePath(p.target));
       if (!(FingerprintOf(p.target) == p.old_file) || !(FingerprintOf(p.staged) == p.new_file))
         f.as_recorded = false;
     } else {
@@ -166,11 +187,21 @@ Findings Examine(const std::string& journal) {
 
 std::string PartlyReplaced(const Findings& f) {
   if (f.replaced.empty()) return "";
-  std::string s =
-      " These files of the table had already been replaced by the interrupted "
-      "import's:";
-  for (const std::string& p : f.replaced) s += " " + p;
-  return s + "; check the table before using it.";
+  auto list = [](const std::vector<std::string>& paths) {
+    std::string s;
+    for (size_t i = 0; i < paths.size(); ++i)
+      s += (i == 0 ? "" : i + 1 == paths.size() ? " e " : ", ") + paths[i];
+    return s;
+  };
+  std::string s = " Os arquivos da tabela não são todos da mesma geração: " + list(f.replaced) +
+                  (f.replaced.size() == 1 ? " já é o" : " já são os") +
+                  " da importação interrompida";
+  if (!f.kept.empty())
+    s += ", e " + list(f.kept) + (f.kept.size() == 1 ? " é o" : " são os") + " de antes dela";
+  return s +
+         ". Não use a tabela com outros programas assim: importe-a de novo (a importação "
+         "substitui todos os arquivos da tabela juntos; o que o outro programa gravou depois da "
+         "interrupção se perde).";
 }
 
 }  // namespace
@@ -219,8 +250,10 @@ FileFingerprint FingerprintOf(const std::string& path) {
   return FingerprintOf(file.get());
 }
 
-void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
-                const std::function<void()>& release_old) {
+namespace {
+
+SwapResult SwapDecided(const std::string& journal, const std::vector<SwapPair>& pairs,
+                       const std::function<void()>& release_old) {
   const std::string dir = DirectoryOf(journal);
   // The journal holds names only: every file of a table lives in the table's directory.
   std::string text = std::string(kMagic) + "\n";
@@ -230,15 +263,6 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
             FormatFingerprint(p.old_file) + "\t" + FormatFingerprint(p.new_file) + "\n";
   text += std::string(kEnd) + "\n";
 
-  // Nothing is decided while a new file is missing: the table stays as it was.
-  for (const SwapPair& p : pairs) {
-    if (!FileExists(p.staged)) {
-      DropStaged(pairs);
-      throw SwapError("Missing " + p.staged, false);
-    }
-  }
-
-  StagedFiles::SwapScope swapping;
   const std::string pending = journal + "~";
   try {
     StagedFiles::Create(pending, [&] {
@@ -267,11 +291,20 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
   }
 
   release_old();
+  SwapResult result;
   size_t done = 0;
   for (const SwapPair& p : pairs) {
     try {
-      PutInPlace(p);
+      if (!PutInPlace(p)) result.generation_kept = false;
     } catch (const TableError& e) {
+      if (p.generation_record && done > 0) {
+        // Every file of the table is new: only the record of its previous generation is not.
+        RemoveFile(p.staged);
+        StagedFiles::Forget(p.staged);
+        result.generation_kept = false;
+        result.record_kept = false;
+        continue;
+      }
       if (done > 0) {
         HandOver(pairs);
         throw SwapError(e.what(), true);
@@ -292,10 +325,52 @@ void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
     StagedFiles::Forget(p.staged);
     ++done;
   }
+  if (!result.generation_kept) {
+    // A previous generation with a file missing, or of another generation, or a second name of
+    // a file now in use, would be taken for one: there is none rather than a wrong one.
+    for (const SwapPair& p : pairs) {
+      if (p.previous.empty()) continue;
+      for (const std::string& path : {AsideName(p), p.previous}) {
+        if (FileExists(path) && !RemoveWithRetries(path))
+          result.leftovers.push_back(AbsolutePath(path));
+      }
+    }
+    for (const SwapPair& p : pairs) {
+      if (p.generation_record && FileExists(p.target) && !RemoveWithRetries(p.target))
+        result.leftovers.push_back(AbsolutePath(p.target));
+    }
+  }
   SyncDirectory(dir);
   // A journal left behind is harmless (with no staged file beside it, its swap has ended),
-  // but one more try keeps the folder tidy.
-  if (RemoveFile(journal) || RemoveFile(journal)) SyncDirectory(dir);
+  // but it is in the way of an undo, and the folder is kept tidy.
+  if (RemoveWithRetries(journal))
+    SyncDirectory(dir);
+  else
+    result.leftovers.push_back(AbsolutePath(journal));
+  return result;
+}
+
+}  // namespace
+
+SwapResult CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
+                      const std::function<void()>& release_old) {
+  // Nothing is decided while a new file is missing: the table stays as it was.
+  for (const SwapPair& p : pairs) {
+    if (!FileExists(p.staged)) {
+      DropStaged(pairs);
+      throw SwapError("Missing " + p.staged, false);
+    }
+  }
+  StagedFiles::SwapScope swapping(AbsolutePath(pairs.front().target));
+  try {
+    SwapResult result = SwapDecided(journal, pairs, release_old);
+    swapping.Ended(StagedFiles::SwapEnd::kReplaced);
+    return result;
+  } catch (const SwapError& e) {
+    swapping.Ended(e.table_changed() ? StagedFiles::SwapEnd::kPartly
+                                     : StagedFiles::SwapEnd::kNotChanged);
+    throw;
+  }
 }
 
 SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
@@ -330,7 +405,7 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
         throw TableError("Unable to open table: " + table + " (in use by another program)");
     }
     for (const SwapPair& p : f.pairs) {
-      if (FileExists(p.staged)) PutInPlace(p);
+      if (FileExists(p.staged)) (void)PutInPlace(p);
       SettleAside(p);
     }
     SyncDirectory(dir);

@@ -51,6 +51,19 @@ struct SwapPair {
   FileFingerprint new_file;  // the staged file, synced
   // Where the replaced file is kept (the table's previous generation); empty: it is dropped.
   std::string previous;
+  // The record of the previous generation: put in place last, and the one pair whose failure
+  // leaves the table whole (the swap then ends with no previous generation).
+  bool generation_record = false;
+};
+
+// How a swap that put every file of the table in place ended.
+struct SwapResult {
+  // The replaced files are kept as the previous generation, with its record. False: they
+  // could not all be kept, and none is (an undo then finds nothing to undo).
+  bool generation_kept = true;
+  bool record_kept = true;  // false: only the record could not be put in place
+  // Files that should have been removed and could not be (full paths).
+  std::vector<std::string> leftovers;
 };
 
 // A swap that did not complete. table_changed says whether any file of the table was replaced:
@@ -69,9 +82,10 @@ class SwapError : public TableError {
 // Swaps every pair in. REQUIRES: every staged file closed or held by the caller, synced, and
 // fingerprinted; every target fingerprinted while the caller held it. `release_old` runs once
 // the swap is decided and before the first rename (a system that renames nothing over an open
-// file closes the old files there). Throws SwapError.
-void CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
-                const std::function<void()>& release_old);
+// file closes the old files there). Returns how it ended once every file of the table is in
+// place. Throws SwapError.
+SwapResult CommitSwap(const std::string& journal, const std::vector<SwapPair>& pairs,
+                      const std::function<void()>& release_old);
 
 // What was found of an earlier swap, and what was (or would be) done with it.
 struct SwapRecovery {

@@ -7,6 +7,7 @@
 #include "kit/coding.h"
 #include "kit/error.h"
 #include "platform/file.h"
+#include "tables/table.h"
 
 namespace importador {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr char kMagic[] = "IMPORTADOR-ANTERIOR 1";
 constexpr char kEnd[] = "FIM";
+constexpr char kUndone[] = "DESFEITA\t";
 
 std::string ReadSmallFile(const std::string& path) {
   FileStatus st;
@@ -26,7 +28,8 @@ std::string ReadSmallFile(const std::string& path) {
   return s;
 }
 
-// The record count in a table's header; 0 when it cannot be read.
+}  // namespace
+
 uint32_t RecordCountOf(const std::string& dbf_path) {
   FileStatus st;
   auto f = File::Open(dbf_path, File::Mode::kPeek, &st);
@@ -35,10 +38,9 @@ uint32_t RecordCountOf(const std::string& dbf_path) {
   return GetU32(b + 4);
 }
 
-}  // namespace
-
 std::string GenerationRecord::Format() const {
   std::string text = std::string(kMagic) + "\n" + when + "\n";
+  if (!undone.empty()) text += kUndone + undone + "\n";
   for (size_t i = 0; i < names.size(); ++i)
     text += names[i] + "\t" + FormatFingerprint(current[i]) + "\t" +
             FormatFingerprint(previous[i]) + "\n";
@@ -52,8 +54,13 @@ bool GenerationRecord::Parse(const std::string& text) {
   names.clear();
   current.clear();
   previous.clear();
+  undone.clear();
   while (std::getline(in, line)) {
     if (line == kEnd) return !names.empty();
+    if (names.empty() && line.starts_with(kUndone)) {
+      undone = line.substr(std::string(kUndone).size());
+      continue;
+    }
     size_t a = line.find('\t');
     size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
     FileFingerprint now, before;
@@ -71,11 +78,34 @@ std::string GenerationRecordOf(const std::string& dbf_path) {
   return dbf_path + ".desfazer";
 }
 
+bool PendingSwapIsUndo(const std::string& dbf_path, std::string* undone) {
+  if (!FileExists(JournalOf(dbf_path))) return false;
+  // The swap's own record: staged while the swap is under way (it is put in place last),
+  // in place once every file is.
+  GenerationRecord record;
+  std::string staged = GenerationRecordOf(dbf_path) + ".novo";
+  std::string path = FileExists(staged) ? staged : GenerationRecordOf(dbf_path);
+  if (!record.Parse(ReadSmallFile(path)) || record.undone.empty()) return false;
+  *undone = record.undone;
+  return true;
+}
+
 UndoStatus InspectUndo(const std::string& dbf_path,
                        const std::vector<std::pair<std::string, FileFingerprint>>& current) {
   UndoStatus s;
   const std::string full = AbsolutePath(dbf_path);
   const std::string dir = DirectoryOf(dbf_path);
+  std::string undone;
+  if (PendingSwapIsUndo(dbf_path, &undone) &&
+      InspectSwap(JournalOf(dbf_path), full).kind == SwapRecovery::kCompleted) {
+    s.refusal = "O desfazer da importação de " + undone + " em " + full +
+                " foi interrompido durante a troca dos arquivos e está pendente: a próxima "
+                "abertura da tabela para importar ou desfazer o conclui (--desfazer o conclui "
+                "sem desfazer mais nada).";
+    s.pending_undo = true;
+    s.when = undone;
+    return s;
+  }
   GenerationRecord record;
   if (!FileExists(GenerationRecordOf(dbf_path)) ||
       !record.Parse(ReadSmallFile(GenerationRecordOf(dbf_path)))) {

@@ -22,14 +22,24 @@ struct GenerationRecord {
   std::vector<std::string> names;         // the table's files by name, the .dbf first
   std::vector<FileFingerprint> current;   // each as the import left it
   std::vector<FileFingerprint> previous;  // each replaced file, as kept
+  // Set when this generation was made by an undo: the time of the import it took back.
+  std::string undone;
 
   std::string Format() const;
   // False when `text` is not a whole record.
   bool Parse(const std::string& text);
 };
 
+// The record count in the header of the table at `dbf_path`; 0 when it cannot be read.
+uint32_t RecordCountOf(const std::string& dbf_path);
+
 // The record of the table at `dbf_path`.
 std::string GenerationRecordOf(const std::string& dbf_path);
+
+// The swap pending in the journal of the table at `dbf_path` (one interrupted, not yet ended)
+// is an undo: then `*undone` is the time of the import that undo takes back. False when there
+// is no journal, or its swap is an import's.
+bool PendingSwapIsUndo(const std::string& dbf_path, std::string* undone);
 
 // Whether the last import of a table can be undone, and what an undo would bring back.
 struct UndoStatus {
@@ -42,6 +52,9 @@ struct UndoStatus {
   // The refusal is only that another program changed the table since the import: an undo
   // that insists (and loses those changes) is possible.
   bool only_changed_since = false;
+  // An undo was interrupted during its swap and is pending (`when` is then the time of the
+  // import it takes back): the next exclusive open of the table completes it.
+  bool pending_undo = false;
 };
 
 // `current` gives the fingerprints of the table's files as they are now, by name, where the

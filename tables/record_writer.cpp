@@ -2,15 +2,17 @@
 
 #include <cassert>
 
+#include "kit/thread.h"
+
 namespace importador {
 
 RecordWriter::RecordWriter(File* file, uint64_t offset, uint32_t record_length, CdxBuilder* index)
     : file_(file), record_length_(record_length), index_(index), offset_(offset) {
   assert(file != nullptr && record_length > 0);
   buffer_.reserve(kBufferBytes + record_length_);
-  worker_ = std::thread([this] { Run(); });
+  worker_ = StartThread([this] { Run(); });
   try {
-    flusher_ = std::thread([this] { Flush(); });
+    flusher_ = StartThread([this] { Flush(); });
   } catch (...) {
     Stop();  // the writer thread must not outlive a writer that was never made
     throw;

@@ -18,19 +18,30 @@ class StagedFiles {
   // `path` is no longer a staged file: it was renamed into place or removed.
   static void Forget(const std::string& path);
 
+  // How a swap ended, for an interruption that waited for it.
+  enum class SwapEnd {
+    kUnknown,     // it ended without saying (an unexpected failure)
+    kReplaced,    // every file of the table is new
+    kNotChanged,  // it failed, and the table is as it was
+    kPartly       // it failed halfway: the next open of the table for an import finishes it
+  };
+
   // Held by a swap from its decision until its files are in place: an interruption waits for
-  // it, so a decided swap is never torn by the cleanup.
+  // it, so a decided swap is never torn by the cleanup. `table` names the table swapped.
   class SwapScope {
    public:
-    SwapScope();
+    explicit SwapScope(const std::string& table);
     ~SwapScope();
     SwapScope(const SwapScope&) = delete;
     SwapScope& operator=(const SwapScope&) = delete;
+    // How the swap ended; called last, before the scope ends.
+    void Ended(SwapEnd end);
   };
 
   // For interruption handlers: waits for a swap in progress, removes every staged file from
   // disk, and keeps every other thread from staging more. The process must end right after.
-  static void RemoveAllBeforeExit();
+  // Returns what the operator is to be told of the tables (Portuguese, one line).
+  static std::string RemoveAllBeforeExit();
 };
 
 }  // namespace importador

@@ -9,6 +9,7 @@
 
 #include "kit/coding.h"
 #include "kit/error.h"
+#include "kit/thread.h"
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
 #include "tables/dbf/memo_file.h"
@@ -70,9 +71,11 @@ std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& l
 // it replaces) make, staged at `staged`, and adds it to the pairs. The open file is returned to
 // be held through the swap.
 std::unique_ptr<File> StageGenerationRecord(const std::string& dbf_path, const std::string& staged,
-                                            const Clock& clock, std::vector<SwapPair>* pairs) {
+                                            const Clock& clock, std::vector<SwapPair>* pairs,
+                                            const std::string& undone = "") {
   GenerationRecord record;
   record.when = TimeText(clock.Now());
+  record.undone = undone;
   for (const SwapPair& p : *pairs) {
     record.names.push_back(NameOf(p.target));
     record.current.push_back(p.new_file);
@@ -83,7 +86,7 @@ std::unique_ptr<File> StageGenerationRecord(const std::string& dbf_path, const s
   auto f = CreateStaged(staged, dbf_path);
   f->WriteAt(0, text.data(), text.size());
   f->Sync();
-  pairs->push_back({staged, target, FingerprintOf(target), FingerprintOf(f.get()), ""});
+  pairs->push_back({staged, target, FingerprintOf(target), FingerprintOf(f.get()), "", true});
   return f;
 }
 
@@ -93,17 +96,32 @@ void RemoveStaged(const std::string& path) {
   StagedFiles::Forget(path);
 }
 
-// Opens a companion file (memo or index) of the table at `path` for `mode`. Its links are
-// followed, and it must lie beside the table's own file: the swap puts every new file in
-// place in one folder.
-std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& full,
-                                    const std::string& companion, const char* what,
-                                    File::Mode mode) {
+// Opens a companion file (memo or index) of the table at `path` for `mode`: `companion` is
+// where other programs find it, beside the table's file as named (`named`, before its links
+// are followed). Its own links are followed, and it must lie beside the table's own file: the
+// swap puts every new file in place in one folder.
+std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& named,
+                                    const std::string& full, const std::string& companion,
+                                    const char* what, const char* what_pt, File::Mode mode) {
+  if (!FileExists(companion))
+    throw TableError("Unable to open table: " + full + " (" + what + " " + AbsolutePath(companion) +
+                     " does not exist)");
   std::string real = ResolveLinks(companion);
-  if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full))
-    throw TableError("Unable to open table: " + full + " (its " + what + " " +
-                     AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
-                     ", through a symbolic link)");
+  if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full)) {
+    if (AbsolutePath(named) == full ||
+        DirectoryOf(AbsolutePath(real)) != DirectoryOf(AbsolutePath(named)))
+      throw TableError("Unable to open table: " + full + " (its " + what + " " +
+                       AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
+                       ", through a symbolic link)");
+    // The table's file is a link into another folder, its companion is not.
+    throw TableError("Unable to open table: " + AbsolutePath(named) + " (o arquivo da tabela é " +
+                     "um link para " + full + ", em outra pasta, e o " + what_pt + " " +
+                     AbsolutePath(companion) +
+                     ", que os outros programas usam com a tabela, não está nessa pasta: os "
+                     "arquivos de uma tabela são trocados juntos, numa pasta só. Ponha na pasta " +
+                     DirectoryOf(full) + " o " + what_pt +
+                     " e, ao lado do link, um link para ele; nada foi alterado)");
+  }
   FileStatus st;
   auto f = File::Open(DirectoryOf(path) + NameOf(real), mode, &st);
   if (!f) {
@@ -126,6 +144,47 @@ std::string NoNewFilesMessage(const std::string& table_file, const std::string& 
          ": they are written first to " + full + ", beside the table, and the folder " + dir +
          " does not allow new files to be created (" + SystemMessage(system_error) +
          "). Nothing was changed.";
+}
+
+std::string PendingSwapNote(const std::string& dbf_path) {
+  const std::string full = AbsolutePath(dbf_path);
+  SwapRecovery pending = InspectSwap(JournalOf(dbf_path), full);
+  std::string undone;
+  if (pending.kind == SwapRecovery::kNothing || !PendingSwapIsUndo(dbf_path, &undone))
+    return pending.note;
+  if (pending.kind == SwapRecovery::kCompleted)
+    return "O desfazer da importação de " + undone + " em " + full +
+           " foi interrompido durante a troca dos arquivos; a próxima abertura da tabela para "
+           "importar ou desfazer o conclui (--desfazer o conclui sem desfazer mais nada). Até "
+           "lá, os arquivos da tabela não são todos da mesma geração.";
+  return "O desfazer da importação de " + undone + " em " + full +
+         " foi interrompido, e outro programa alterou a tabela depois: a próxima abertura da "
+         "tabela para importar ou desfazer o descarta, mantendo o que o outro programa gravou. " +
+         pending.note;
+}
+
+std::string SwapNote(const std::string& full, const SwapResult& result) {
+  std::string note;
+  if (!result.record_kept) {
+    note = "Os arquivos de " + full + " foram todos substituídos, mas o registro para desfazer (" +
+           full +
+           ".desfazer) não pôde ser gravado: esta troca não poderá ser desfeita com "
+           "--desfazer.";
+  } else if (!result.generation_kept) {
+    note = "Os arquivos de " + full +
+           " foram todos substituídos, mas o conteúdo que a tabela tinha antes não pôde ser "
+           "guardado ao lado dela (.anterior): esta troca não poderá ser desfeita com "
+           "--desfazer.";
+  }
+  if (!result.leftovers.empty()) {
+    if (!note.empty()) note += " ";
+    note += "Não foi possível apagar:";
+    for (const std::string& path : result.leftovers) note += " " + path;
+    note +=
+        "; a tabela está completa, e a próxima importação ou desfazer desta tabela apaga "
+        "esses arquivos (ou apague-os à mão).";
+  }
+  return note;
 }
 
 std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
@@ -216,14 +275,18 @@ uint32_t Table::RecordCount() const {
   return impl_ ? impl_->count : 0;
 }
 
-std::string Table::Locate() const {
+std::string Table::NamedPath() const {
   std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
   path = DirectoryOf(path) + FindFileIgnoringCase(DirectoryOf(path), NameOf(path));
   if (!FileExists(path))
     throw TableError("Table, file or directory does not exist.\rFile: " + AbsolutePath(path));
+  return path;
+}
+
+std::string Table::Locate() const {
   // A table reached through symbolic links is the files they point to: its new contents are
   // put in place there, and the links stay links.
-  return ResolveLinks(path);
+  return ResolveLinks(NamedPath());
 }
 
 // Opens the memo file and the structural index the header announces. Their faults are
@@ -236,8 +299,8 @@ struct Companions {
   std::unique_ptr<CdxIndex> index;
 };
 
-Companions OpenCompanions(const std::string& path, const TableSchema& schema, File::Mode mode,
-                          const std::string& full) {
+Companions OpenCompanions(const std::string& path, const std::string& named,
+                          const TableSchema& schema, File::Mode mode, const std::string& full) {
   Companions c;
   const char* memo_kind = schema.memo_kind();
   try {
@@ -249,15 +312,16 @@ Companions OpenCompanions(const std::string& path, const TableSchema& schema, Fi
                            " is a memo field, but the header of the table announces no memo "
                            "file)");
     } else {
-      auto f = OpenCompanion(path, full, CompanionPath(path, memo_kind), "memo file", mode);
+      auto f = OpenCompanion(path, named, full, CompanionPath(named, memo_kind), "memo file",
+                             "arquivo de memos", mode);
       c.memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
     }
     // An index of the table's own name is kept with the records even when the header does not
     // flag it as structural: engines that open such an index by its name would otherwise read
     // keys of records that are gone.
-    std::string cdx_path = CompanionPath(path, "cdx");
+    std::string cdx_path = CompanionPath(named, "cdx");
     if (schema.has_cdx() || FileExists(cdx_path)) {
-      c.cdx_file = OpenCompanion(path, full, cdx_path, "structural index", mode);
+      c.cdx_file = OpenCompanion(path, named, full, cdx_path, "structural index", "índice", mode);
       c.index = CdxIndex::Load(*c.cdx_file, schema, full);
     }
   } catch (const TableError& e) {
@@ -275,7 +339,11 @@ void Table::Open(const TableSettings& settings) {
   if (impl_) return;
   const bool exclusive = settings.Exclusive;
   swap_note_.clear();
-  std::string path = Locate();
+  recovered_undo_.clear();
+  // Other programs find the memo and index files beside the table's file as it is named;
+  // its links lead to where the files are replaced.
+  const std::string named = NamedPath();
+  std::string path = ResolveLinks(named);
   std::string full = AbsolutePath(path);
 
   auto impl = std::make_unique<Impl>();
@@ -297,7 +365,18 @@ void Table::Open(const TableSettings& settings) {
   if (FileExists(journal)) {
     if (exclusive) {
       if (!CanRenameOverOpenFile()) impl->dbf.reset();
-      swap_note_ = RecoverSwap(journal, full).note;
+      std::string undone;
+      const bool undo = PendingSwapIsUndo(path, &undone);
+      SwapRecovery recovery = RecoverSwap(journal, full);
+      swap_note_ = recovery.note;
+      // Only an undo that had files left to put in place: a journal left behind by one that
+      // ended (its removal failed after a reported success) is no interrupted undo.
+      if (undo && recovery.kind == SwapRecovery::kCompleted) {
+        recovered_undo_ = undone;
+        swap_note_ = "O desfazer da importação de " + undone + " em " + full +
+                     " tinha sido interrompido durante a troca dos arquivos; ele foi concluído "
+                     "agora.";
+      }
       // Elsewhere the file stayed locked meanwhile. Whichever file is in place now is taken
       // (the old handle's lock would refuse our own new one).
       impl->dbf.reset();
@@ -306,7 +385,7 @@ void Table::Open(const TableSettings& settings) {
         throw TableError("Unable to open table: " + full + " (" + OpenFailureReason(path, st) +
                          ")");
     } else {
-      swap_note_ = InspectSwap(journal, full).note;
+      swap_note_ = PendingSwapNote(path);
     }
   }
   if (exclusive) {
@@ -323,7 +402,7 @@ void Table::Open(const TableSettings& settings) {
   impl->header = head.substr(0, impl->schema.header_length);
   impl->count = impl->schema.record_count;
 
-  Companions companions = OpenCompanions(path, impl->schema, mode, full);
+  Companions companions = OpenCompanions(path, named, impl->schema, mode, full);
   impl->memo = std::move(companions.memo);
   impl->cdx_file = std::move(companions.cdx_file);
   impl->index = std::move(companions.index);
@@ -427,7 +506,7 @@ void Table::CommitReplace(bool keep_open) {
     // the new .dbf belongs to the sync thread: nothing on this thread touches r.dbf. If the
     // index fails, the future's destructor waits for the sync before the rollback closes the
     // file.
-    auto dbf_synced = std::async(std::launch::async, [&r] { r.dbf->Sync(); });
+    auto dbf_synced = StartTask([&r] { r.dbf->Sync(); });
     if (r.memo) {
       r.memo->WriteHeader();
       r.memo->file().Sync();
@@ -472,10 +551,12 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
   // until the new ones are in place, so that no other program takes the table halfway through.
   std::unique_ptr<Impl> old = std::move(impl_);
   const std::string full = AbsolutePath(old->path);
+  commit_note_.clear();
   try {
-    CommitSwap(journal, pairs, [&] {
+    SwapResult result = CommitSwap(journal, pairs, [&] {
       if (!CanRenameOverOpenFile()) old.reset();
     });
+    commit_note_ = SwapNote(full, result);
   } catch (const SwapError& e) {
     if (!e.table_changed())
       throw TableError(std::string(e.what()) + "; the table " + full + " was not changed");
@@ -491,6 +572,17 @@ UndoStatus Table::UndoLastImport(bool force) {
   if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
   if (impl_->replacement) throw TableError("An import of this table is in progress");
   Impl& t = *impl_;
+  if (!recovered_undo_.empty()) {
+    // The interrupted undo was the one asked for: undoing again would bring the import back.
+    UndoStatus done;
+    done.available = true;
+    done.when = recovered_undo_;
+    done.records_now = RecordCountOf(t.path + kPreviousSuffix);
+    done.records_before = t.schema.record_count;
+    recovered_undo_.clear();
+    Close();
+    return done;
+  }
   const std::string dir = DirectoryOf(t.path);
   // The files we hold are fingerprinted through our own handles: no one else can open them.
   std::vector<std::pair<std::string, FileFingerprint>> held = {
@@ -552,7 +644,8 @@ UndoStatus Table::UndoLastImport(bool force) {
       staged.push_back(std::move(f));
     }
     const std::string record_path = GenerationRecordOf(t.path) + kStagedSuffix;
-    staged.push_back(StageGenerationRecord(t.path, record_path, *t.settings.clock, &pairs));
+    staged.push_back(
+        StageGenerationRecord(t.path, record_path, *t.settings.clock, &pairs, record.when));
   } catch (...) {
     staged.clear();
     for (const SwapPair& p : pairs) RemoveStaged(p.staged);

@@ -53,6 +53,7 @@ class Database {
 class Table;
 class CdxKeyCheck;
 struct SwapPair;
+struct SwapResult;
 
 // One field of the record being built (after Append).
 class Field {
@@ -93,6 +94,8 @@ class Table {
   // The path of the table's file as Open finds it (symbolic links followed), without opening
   // it. Throws what Open throws for a table that is not there.
   std::string Locate() const;
+  // The same before its links are followed: where other programs look for its memo and index.
+  std::string NamedPath() const;
   // Removes every record, keeping the structure, all at once (a replacement with no records).
   // Needs exclusive use; nothing on a closed table. Used by tests only: the import replaces
   // the contents instead.
@@ -130,7 +133,9 @@ class Table {
   // the previous generation in turn. REQUIRES: open for exclusive use, no replacement in
   // progress. Refused with a TableError, nothing changed, when there is no previous
   // generation, when its files do not belong together, or (unless `force`) when the table was
-  // changed since that import. The table is left closed.
+  // changed since that import. The table is left closed. An undo that had been interrupted
+  // during its swap and that Open has just completed is the undo asked for: nothing more is
+  // undone.
   // Returns what was undone (the date of the import, the record counts before and after).
   UndoStatus UndoLastImport(bool force);
 
@@ -149,6 +154,10 @@ class Table {
   // (an exclusive open finishes or drops it; a shared one only says what the next import
   // will do). Empty when there was nothing.
   const std::string& swap_note() const { return swap_note_; }
+  // What the last CommitReplace or UndoLastImport, having put every file in place, could not
+  // do besides (keep the previous generation, remove a work file): for the operator, in
+  // Portuguese. Empty when nothing.
+  const std::string& commit_note() const { return commit_note_; }
 
  private:
   friend class Field;
@@ -165,6 +174,10 @@ class Table {
   std::string name_;
   std::vector<const Database*> databases_;
   std::string swap_note_;
+  std::string commit_note_;
+  // The last Open completed an undo that had been interrupted: the time of the import it took
+  // back. Empty otherwise.
+  std::string recovered_undo_;
   std::unique_ptr<Impl> impl_;
 };
 
@@ -185,6 +198,13 @@ std::string CompanionPath(const std::string& dbf_path, const char* extension);
 
 // The files an import writes beside the table at `dbf_path` (new contents, swap journal) and
 // that an exclusive open removes as leftovers of an interrupted one.
+// What a shared open says of the swap pending in the journal of the table at `dbf_path` (an
+// interrupted import or undo): empty when there is none.
+std::string PendingSwapNote(const std::string& dbf_path);
+
+// The note of commit_note() for a swap of the table at `full` that ended as `result`.
+std::string SwapNote(const std::string& full, const SwapResult& result);
+
 std::vector<std::string> WorkFilesOf(const std::string& dbf_path);
 // The swap journal of the table at `dbf_path`.
 std::string JournalOf(const std::string& dbf_path);

@@ -23,7 +23,7 @@ TableReader::TableReader(const std::string& path) {
       throw TableError("Table, file or directory does not exist.\rFile: " + AbsolutePath(path));
     throw TableError("Unable to open table: " + AbsolutePath(path));
   }
-  swap_note_ = InspectSwap(JournalOf(path), AbsolutePath(path)).note;
+  swap_note_ = PendingSwapNote(path);
   uint64_t size = dbf_->Size();
   std::string head(std::min<uint64_t>(size, kMaxHeaderBytes), '\0');
   head.resize(dbf_->ReadAt(0, head.data(), head.size()));

@@ -8,6 +8,7 @@
 #include "import/data_dir.h"
 #include "kit/coding.h"
 #include "tables/table_reader.h"
+#include "tests/support/table_expect.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
 
@@ -110,6 +111,36 @@ TEST_F(CliTest, UndoRefusesAChangedTableUntilForced) {
   EXPECT_EQ(testing::ReadFile(dbf), before);
 }
 
+#ifndef _WIN32
+// An undo while another program holds the table: insisting cannot help, so --forcar is not
+// suggested even where the table was also changed since the import; waiting is.
+TEST_F(CliTest, UndoOfATableInUseSaysSoAndSuggestsNoForce) {
+  const std::string dbf = Path("export/funciona.dbf");
+  ASSERT_EQ(Run({"--funcionarios", Path("export/funcionarios.txt"), "--separador-decimal", ","})
+                .exit_code,
+            0);
+  std::string changed = testing::ReadFile(dbf);
+  const size_t first_byte = GetU16(changed.data() + 8) + 1;
+  changed[first_byte] = changed[first_byte] == 'Z' ? 'Y' : 'Z';
+  testing::WriteFile(dbf, changed);
+
+  const std::string ready = dir_ / "ready";
+  FILE* holder = popen(
+      ("\"" + std::string(IMPORTADOR_LOCK_HOLDER) + "\" \"" + dbf + "\" \"" + ready + "\"").c_str(),
+      "w");
+  ASSERT_NE(holder, nullptr);
+  for (int i = 0; i < 600 && !std::filesystem::exists(ready); ++i) usleep(100000);
+  Result r = Run({"--desfazer", dbf});
+  pclose(holder);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_FALSE(Contains(r.err, "--forcar")) << r.err;
+  EXPECT_TRUE(
+      Contains(r.err, "Unable to open table: " + dbf + " (it is in use by another program)"))
+      << r.err;
+  EXPECT_EQ(testing::ReadFile(dbf), changed);
+}
+#endif
+
 TEST_F(CliTest, FailureNamesFileLineAndField) {
   std::string lines = testing::ReadFile(Path("export/funcionarios.txt"));
   lines.replace(2 * 186 + 56, 8, "00000000");  // admission date of the third employee
@@ -203,6 +234,94 @@ TEST_F(CliTest, Usage) {
   Result help = Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(Contains(help.out, "--separador-decimal")) << help.out;
+}
+
+// Options that ask for different tasks, or one given twice, would have one of them silently
+// dropped: refused as bad usage before any file is touched, naming the options.
+TEST_F(CliTest, ClashingOrRepeatedOptionsAreRefused) {
+  const std::string dbf = Path("export/funciona.dbf");
+  const std::string employees = Path("export/funcionarios.txt");
+  const std::string unions = Path("export/sindicatos.txt");
+  ASSERT_EQ(Run({"--funcionarios", employees, "--separador-decimal", ","}).exit_code, 0);
+  const auto before = testing::Snapshot(Path("export"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string err_part;
+  };
+  const std::vector<Case> cases = {
+      {{"--verificar", "--desfazer", dbf}, "--verificar e --desfazer"},
+      {{"--desfazer", dbf, "--verificar"}, "--desfazer e --verificar"},
+      {{"--mostrar", dbf, "--desfazer", dbf}, "--mostrar e --desfazer"},
+      {{"--desfazer", dbf, "--funcionarios", employees}, "--desfazer e --funcionarios"},
+      {{"--desfazer", dbf, "--forcar", "--sindicatos", unions}, "--desfazer e --sindicatos"},
+      {{"--desfazer", dbf, "--dados", Path("FOLHA/FIRMA1")}, "--desfazer e --dados"},
+      {{"--mostrar", dbf, "--funcionarios", employees}, "--mostrar e --funcionarios"},
+      {{"--mostrar", dbf, "--verificar"}, "--mostrar e --verificar"},
+      {{"--separador-decimal", ",", "--mostrar", dbf}, "--separador-decimal e --mostrar"},
+      {{"--help", "--funcionarios", employees}, "--help e --funcionarios"},
+      {{"--funcionarios", employees, "--funcionarios", unions}, "--funcionarios foi dada mais"},
+      {{"--funcionarios=" + employees, "--funcionarios", unions}, "--funcionarios foi dada mais"},
+      {{"--desfazer", dbf, "--desfazer", dbf}, "--desfazer foi dada mais"},
+      {{"--verificar", "--verificar", "--sindicatos", unions}, "--verificar foi dada mais"},
+      {{"--desfazer", dbf, "--forcar", "--forcar"}, "--forcar foi dada mais"},
+      {{"--mostrar", dbf, "--mostrar", dbf}, "--mostrar foi dada mais"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    Result r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_TRUE(Contains(r.err, c.err_part)) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(testing::Snapshot(Path("export")) == before);
+  }
+}
+
+// An export file that one stage's load writes, renames or removes beside its table would be
+// lost to a later stage (or be an earlier stage's input a later one destroys): the run is
+// refused before its first stage, every file left as it was.
+TEST_F(CliTest, ExportFileAnotherStageTouchesIsRefusedBeforeTheFirstStage) {
+  const std::string employees = Path("export/funcionarios.txt");
+  const std::string unions = Path("export/sindicatos.txt");
+  struct Case {
+    std::string copy_of;  // the export file put under the name `as`
+    std::string as;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {unions,
+       "export/funciona.dbf.anterior",
+       {"--funcionarios", employees, "--sindicatos", Path("export/funciona.dbf.anterior")}},
+      {unions,
+       "export/funciona.dbf.novo",
+       {"--funcionarios", employees, "--sindicatos", Path("export/funciona.dbf.novo")}},
+      {unions,
+       "export/funciona.dbf.desfazer",
+       {"--funcionarios", employees, "--sindicatos", Path("export/funciona.dbf.desfazer")}},
+      {employees,
+       "export/sindicat.cdx.anterior",
+       {"--funcionarios", Path("export/sindicat.cdx.anterior"), "--sindicatos", unions}},
+      {"",
+       "FOLHA/FIRMA1/secao.dbf",
+       {"--dados", Path("FOLHA/FIRMA1"), "--secoes", Path("export/secoes.txt"), "--sindicatos",
+        Path("FOLHA/FIRMA1/secao.dbf")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.as);
+    if (!c.copy_of.empty()) testing::WriteFile(Path(c.as), testing::ReadFile(c.copy_of));
+    const auto before = testing::Snapshot(Path("export"));
+    const auto data_before = testing::Snapshot(Path("FOLHA/FIRMA1"));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--separador-decimal", ","});
+    Result r = Run(args);
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.err, Path(c.as) + ", que a carga de")) << r.err;
+    EXPECT_FALSE(Contains(r.out, "carregado")) << r.out;
+    EXPECT_TRUE(testing::Snapshot(Path("export")) == before);
+    EXPECT_TRUE(testing::Snapshot(Path("FOLHA/FIRMA1")) == data_before);
+    if (!c.copy_of.empty()) std::filesystem::remove(Path(c.as));
+  }
 }
 
 TEST_F(CliTest, ShowDecodesTheTable) {

@@ -5,22 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include "app/undo_choice.h"
+#include "cli/console.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "import/verify.h"
+#include "kit/thread.h"
 #include "platform/file.h"
 #include "platform/file_faults.h"
 #include "tables/generation.h"
@@ -37,7 +42,10 @@ namespace fs = std::filesystem;
 const char* kTableFiles[] = {"funciona.dbf", "funciona.fpt", "funciona.cdx"};
 
 struct FaultGuard {
-  ~FaultGuard() { ClearFileFaultHook(); }
+  ~FaultGuard() {
+    ClearFileFaultHook();
+    ClearThreadStartFaultHook();
+  }
 };
 
 class SwapTest : public ::testing::Test {
@@ -212,6 +220,129 @@ TEST_F(SwapTest, EveryChangingCallFailingLeavesTheTableOldOrNew) {
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
   EXPECT_GT(partly_seen, 0);
+}
+
+// A thread that cannot be started (the system out of threads) at any of a stage's starts: told
+// as such, the table as it was, nothing left beside it.
+TEST_F(SwapTest, ThreadThatCannotStartIsToldAndChangesNothing) {
+  std::atomic<int> starts{0};
+  {
+    FaultGuard guard;
+    SetThreadStartFaultHook([&] {
+      ++starts;
+      return false;
+    });
+    ASSERT_EQ(Load(), "");
+  }
+  const int total = starts.load();
+  ASSERT_GT(total, 0);
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE("thread start " + std::to_string(k) + " of " + std::to_string(total));
+    Reset();
+    std::atomic<int> n{0};
+    std::string message;
+    {
+      FaultGuard guard;
+      SetThreadStartFaultHook([&] { return ++n == k; });
+      message = Load();
+    }
+    if (message.empty()) {
+      ExpectNew();  // a start the work can do without (the sort's second thread)
+    } else {
+      EXPECT_NE(message.find("não foi possível iniciar uma linha de execução"), std::string::npos)
+          << message;
+      EXPECT_EQ(message.find("Input/output"), std::string::npos) << message;
+      ExpectOld();
+    }
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  }
+}
+
+// Keeping the replaced files, or the record of the previous generation, fails once every file
+// of the table is new: the load is a success that says what could not be kept, there is no
+// previous generation rather than a mixed one, and nothing is left beside the table. Failing
+// only for a moment, it is tried again and nothing is lost.
+TEST_F(SwapTest, PreviousGenerationNotKeptIsSaidAndNeverMixed) {
+  struct Case {
+    const char* what;
+    FileOp op;
+    const char* path_end;  // of the failing call's path
+    bool for_good;
+    const char* note;  // expected in the success's note; "" none, and the undo works
+  };
+  const Case cases[] = {
+      {"aside rename once", FileOp::kRename, ".anterior~", false, ""},
+      {"aside rename", FileOp::kRename, "funciona.cdx.anterior~", true, "não pôde ser guardado"},
+      {"record rename", FileOp::kRename, ".desfazer.novo", true, "registro para desfazer"},
+      {"journal removal once", FileOp::kRemove, ".troca", false, ""},
+      {"journal removal", FileOp::kRemove, ".troca", true, "funciona.dbf.troca"},
+  };
+  for (const Case& c : cases) {
+    for (bool undo : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (undo ? " in an undo" : " in an import"));
+      Reset();
+      if (undo) {
+        ASSERT_EQ(Load(), "");
+      }
+      std::atomic<int> n{0};
+      std::string message;
+      StageReport report;
+      {
+        FaultGuard guard;
+        SetFileFaultHook([&](FileOp op, const std::string& path) {
+          if (op != c.op || !path.ends_with(c.path_end)) return false;
+          return c.for_good || ++n == 1;
+        });
+        if (undo) {
+          Table table("ibdFunciona", {});
+          table.TableName = dbf().string();
+          table.Open({.Exclusive = true});
+          table.UndoLastImport(false);
+          report.note = table.commit_note();
+        } else {
+          report = LoadStage(Stages()[0], export_path(), settings_, nullptr);
+        }
+      }
+      if (undo)
+        ExpectOld();
+      else
+        ExpectNew();
+      if (*c.note == '\0') {
+        EXPECT_EQ(report.note, "");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        for (const auto& e : fs::directory_iterator(table_dir()))
+          EXPECT_FALSE(e.path().string().ends_with("~")) << e.path();
+        ASSERT_EQ(Undo(false), "");
+        if (undo)
+          ExpectNew();
+        else
+          ExpectOld();
+        continue;
+      }
+      EXPECT_NE(report.note.find(c.note), std::string::npos) << report.note;
+      // One generation or none: here none, and no kept file shares the table's content.
+      for (const char* name : kTableFiles) {
+        fs::path kept = table_dir() / (std::string(name) + ".anterior");
+        if (std::string(c.path_end) != ".troca") {
+          EXPECT_FALSE(fs::exists(kept)) << kept;
+        }
+      }
+      if (std::string(c.path_end) == ".troca") {
+        // The table and its previous generation are whole; only the journal stayed, and the
+        // undo (a new one, even after an undo) is not refused by it.
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{"funciona.dbf.troca"});
+        ASSERT_EQ(Undo(false), "");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        if (undo)
+          ExpectNew();
+        else
+          ExpectOld();
+        continue;
+      }
+      EXPECT_EQ(Leftovers(), std::vector<std::string>());
+      EXPECT_NE(Undo(false).find("There is no earlier import"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(SwapTest, SharedOpensReportAPendingSwapAndChangeNothing) {
@@ -511,8 +642,110 @@ TEST_F(SwapTest, UndoKilledAtEveryStepLeavesOldOrNew) {
   EXPECT_GT(kept_seen, 0);
 }
 
+// The batch tool interrupted (a termination request) at a step of a stage, in a child process
+// that handles interruptions as importador-cli does: what it says is what became of the table,
+// said once known, and it never ends as a success.
+TEST_F(SwapTest, InterruptionSaysWhatBecameOfTheTable) {
+  struct Case {
+    const char* what;
+    FileOp op;
+    const char* path_end;  // of the call at which the request comes
+    bool replaced;         // the swap was decided: the table is new
+    const char* told;
+  };
+  const Case cases[] = {
+      {"while the index is written", FileOp::kCreate, "funciona.cdx.novo", false,
+       "a tabela da etapa em curso ficou como estava"},
+      {"during the swap", FileOp::kRename, "funciona.dbf.novo", true,
+       "a troca foi concluída e a tabela tem o conteúdo novo"},
+  };
+  const std::string err = (dir_.path() / "err.txt").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    pid_t pid = fork();
+    if (pid == 0) {
+      int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, STDERR_FILENO);
+      RemoveStagedFilesOnInterrupt();
+      std::atomic<bool> sent{false};
+      SetFileFaultHook([&](FileOp op, const std::string& path) {
+        if (op == c.op && path.ends_with(c.path_end) && !sent.exchange(true)) {
+          kill(getpid(), SIGTERM);
+          // Long enough for the request to be taken while this step is under way.
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        return false;
+      });
+      Load();
+      WaitIfInterrupted();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string told = testing::ReadFile(err);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << told;
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    if (c.replaced) {
+      EXPECT_EQ(told.find("como estava"), std::string::npos) << told;
+      ExpectNew();
+    } else {
+      ExpectOld();
+    }
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  }
+}
+
+// The thread that waits for interruptions cannot be started: a failure told in words, not an
+// abort.
+TEST_F(SwapTest, InterruptionThreadThatCannotStartIsAFailure) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    SetThreadStartFaultHook([] { return true; });
+    try {
+      RemoveStagedFilesOnInterrupt();
+    } catch (const ThreadError& e) {
+      _exit(std::string(e.what()).find("linha de execução") != std::string::npos ? 3 : 4);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+}
+
+// An undo killed at any step, then asked for again: the table ends undone, once (the import
+// never comes back), and while the undo is pending a look at the table calls it an undo.
+TEST_F(SwapTest, InterruptedUndoAskedForAgainIsDoneOnce) {
+  int pending_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("undo killed at call " + std::to_string(k));
+    Reset();
+    ASSERT_EQ(Load(), "");
+    if (!LoadKilledAtCall(this, k, [this] { return Undo(false); })) break;
+    const bool journal = fs::exists(table_dir() / "funciona.dbf.troca");
+    // Every file in place: it had ended (only its journal may be left), a new undo is a new one.
+    if (TableBytes() == old_ && !fs::exists(table_dir() / "funciona.dbf.desfazer.novo")) continue;
+    if (journal && fs::exists(table_dir() / "funciona.dbf.desfazer.novo")) {
+      ++pending_seen;
+      const std::string note = TableReader(dbf().string()).swap_note();
+      EXPECT_NE(note.find("O desfazer da importação de"), std::string::npos) << note;
+      UndoStatus status = InspectUndo(dbf().string());
+      EXPECT_TRUE(status.pending_undo);
+      EXPECT_EQ(status.refusal.find("changed after"), std::string::npos) << status.refusal;
+    }
+    ASSERT_EQ(Undo(false), "");
+    ExpectOld();
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    // The undone import is the previous generation: a further undo brings it back.
+    ASSERT_EQ(Undo(false), "");
+    ExpectNew();
+  }
+  EXPECT_GT(pending_seen, 0);
+}
+
 TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
-  int decided = 0;
+  int decided = 0, mixed = 0;
   for (int k = 1;; ++k) {
     SCOPED_TRACE("killed at call " + std::to_string(k));
     Reset();
@@ -523,15 +756,27 @@ TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
                   fs::exists(table_dir() / "funciona.cdx.novo");
     if (!staged) continue;
     ++decided;
+    const bool dbf_replaced = !fs::exists(table_dir() / "funciona.dbf.novo");
     // Another program writes the table: one more byte of memo file, and a touched header.
     std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
     testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
     std::string note = OpenExclusive();
     EXPECT_NE(note.find("was not applied and must be repeated"), std::string::npos) << note;
+    if (dbf_replaced) {
+      // The files are of two generations: said file by file, with what to do.
+      ++mixed;
+      EXPECT_NE(note.find("Os arquivos da tabela não são todos da mesma geração: " +
+                          (table_dir() / "funciona.dbf").string()),
+                std::string::npos)
+          << note;
+      EXPECT_NE(note.find(" da importação interrompida"), std::string::npos) << note;
+      EXPECT_NE(note.find("importe-a de novo"), std::string::npos) << note;
+    }
     EXPECT_EQ(testing::ReadFile(table_dir() / "funciona.fpt"), fpt + "X");
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
   }
   EXPECT_GT(decided, 0);
+  EXPECT_GT(mixed, 0);
 }
 
 TEST_F(SwapTest, TableFilesThatAreLinksStayLinks) {
@@ -548,6 +793,67 @@ TEST_F(SwapTest, TableFilesThatAreLinksStayLinks) {
   testing::ExpectTagsOf(real / "funciona.dbf", json);
   for (const auto& e : fs::directory_iterator(real))
     EXPECT_EQ(e.path().filename().string().find(".novo"), std::string::npos);
+}
+
+// A table file that is a link into another folder: other programs opening it by the link's
+// name take the memo and index files beside the link, so those are the ones kept with the
+// records. Where they lie elsewhere than the table's own file the import is refused with
+// nothing changed; links into the table's folder are followed, and stay links to new content.
+TEST_F(SwapTest, TableLinkedIntoAnotherFolderUsesTheCompanionsBesideTheLink) {
+  struct Case {
+    const char* what;
+    bool beside_link;     // the memo and index lie beside the link (real files, or links)
+    bool links;           // ... as links to those beside the table's file
+    bool beside_target;   // copies of them lie beside the table's file
+    const char* refusal;  // "" loads
+  };
+  const Case cases[] = {
+      {"beside both", true, false, true, "não está nessa pasta"},
+      {"beside the link only", true, false, false, "não está nessa pasta"},
+      {"beside the target only", false, false, true, "export/funciona.fpt does not exist"},
+      {"linked beside the link", true, true, true, ""},
+  };
+  fs::path store = root() / "store";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    fs::remove_all(store);
+    fs::create_directories(store);
+    fs::rename(dbf(), store / "funciona.dbf");
+    fs::create_symlink(fs::path("..") / "store" / "funciona.dbf", dbf());
+    for (const char* name : {"funciona.fpt", "funciona.cdx"}) {
+      if (c.beside_target) fs::copy_file(table_dir() / name, store / name);
+      if (c.links) {
+        fs::remove(table_dir() / name);
+        fs::create_symlink(fs::path("..") / "store" / name, table_dir() / name);
+      } else if (!c.beside_link) {
+        fs::remove(table_dir() / name);
+      }
+    }
+    const auto export_before = testing::Snapshot(table_dir());
+    const auto store_before = testing::Snapshot(store);
+    // Named as an operator in the data's folder would name it: relative to the current folder.
+    std::string message;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root());
+    try {
+      LoadStage(Stages()[0], "export/funcionarios.txt", settings_, nullptr);
+    } catch (const ImportError& e) {
+      message = e.what();
+    }
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::is_symlink(dbf()));
+    if (*c.refusal != '\0') {
+      EXPECT_NE(message.find(c.refusal), std::string::npos) << message;
+      EXPECT_TRUE(testing::Snapshot(table_dir()) == export_before);
+      EXPECT_TRUE(testing::Snapshot(store) == store_before);
+      continue;
+    }
+    ASSERT_EQ(message, "");
+    for (const char* name : kTableFiles) EXPECT_TRUE(fs::is_symlink(table_dir() / name)) << name;
+    ExpectNew();  // read through the links, as other programs read the table
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+  }
 }
 
 TEST_F(SwapTest, CompanionLinkedIntoAnotherFolderIsRefused) {

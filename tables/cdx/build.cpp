@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "kit/error.h"
+#include "kit/thread.h"
 #include "tables/cdx/key_store.h"
 #include "tables/cdx/keys.h"
 #include "tables/cdx/repeats.h"
@@ -287,7 +288,7 @@ uint64_t Builder::WriteTo(File& out) {
   };
   // Joined when this function leaves, by return or by throw: the threads use its locals.
   std::future<void> builders[2];
-  for (auto& b : builders) b = std::async(std::launch::async, build_tags);
+  for (auto& b : builders) b = StartTask(build_tags);
 
   for (size_t i = 0; i < tags_.size(); i++) {
     auto [pages, count] = built[i].get();

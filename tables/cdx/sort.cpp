@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kit/coding.h"
+#include "kit/thread.h"
 
 namespace importador {
 namespace cdx {
@@ -233,8 +234,8 @@ class Sorter {
   static void OnTwoThreads(const Work& work) {
     std::future<void> other;
     try {
-      other = std::async(std::launch::async, [&work] { work(1); });
-    } catch (const std::system_error&) {
+      other = StartTask([&work] { work(1); });
+    } catch (const ThreadError&) {
       work(1);
     }
     work(0);
