@@ -45,7 +45,8 @@ struct UndoStatus {
 };
 
 // `current` gives the fingerprints of the table's files as they are now, by name, where the
-// caller holds them (a system that lets nobody else open a held file); the rest are read.
+// caller holds them (a system that lets nobody else open a held file), with their contents
+// hash; the rest are read.
 UndoStatus InspectUndo(const std::string& dbf_path,
                        const std::vector<std::pair<std::string, FileFingerprint>>& current = {});
 
