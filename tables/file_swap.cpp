@@ -253,13 +253,21 @@ bool Holds(const FileFingerprint& then, const FileFingerprint& now, int64_t chan
   if (then.exists != now.exists) return false;
   if (!then.exists) return true;
   if (then.size != now.size || then.hash != now.hash) return false;
-  const bool same_change = then.changed == 0 || then.changed == now.changed ||
-                           (changed_by != 0 && now.changed != 0 && now.changed <= changed_by);
-  if (then.modified == now.modified && same_change) return true;
+  if (MatchesWithoutContents(then, now, changed_by)) return true;
   return then.contents != 0 && contents() == then.contents;
 }
 
 }  // namespace
+
+bool MatchesWithoutContents(const FileFingerprint& then, const FileFingerprint& now,
+                            int64_t changed_by) {
+  if (then.exists != now.exists) return false;
+  if (!then.exists) return true;
+  const bool same_change = then.changed == 0 || then.changed == now.changed ||
+                           (changed_by != 0 && now.changed != 0 && now.changed <= changed_by);
+  return then.size == now.size && then.hash == now.hash && then.modified == now.modified &&
+         same_change;
+}
 
 bool HoldsRecorded(const FileFingerprint& then, const FileFingerprint& now, const std::string& path,
                    int64_t changed_by) {

@@ -55,6 +55,10 @@ FileFingerprint FingerprintOf(const std::string& path, bool contents = false);
 // where the file cannot be read again; else `path` is read for it when needed.
 bool HoldsRecorded(const FileFingerprint& then, const FileFingerprint& now, const std::string& path,
                    int64_t changed_by = 0);
+// Whether `now` matches `then` by size, pages and times alone: as HoldsRecorded, without
+// comparing the contents.
+bool MatchesWithoutContents(const FileFingerprint& then, const FileFingerprint& now,
+                            int64_t changed_by);
 // The same for the file at `path`, fingerprinted now.
 bool HoldsRecorded(const FileFingerprint& then, const std::string& path, int64_t changed_by = 0);
 

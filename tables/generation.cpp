@@ -71,6 +71,17 @@ std::string GenerationRecordOf(const std::string& dbf_path) {
   return dbf_path + ".desfazer";
 }
 
+uint64_t KnownContents(const std::string& dbf_path, const std::string& name,
+                       const FileFingerprint& now) {
+  GenerationRecord record;
+  if (!record.Parse(ReadSmallFile(GenerationRecordOf(dbf_path)))) return 0;
+  const int64_t swapped_by = FingerprintOf(GenerationRecordOf(dbf_path)).changed;
+  for (size_t i = 0; i < record.names.size(); ++i)
+    if (record.names[i] == name && MatchesWithoutContents(record.current[i], now, swapped_by))
+      return record.current[i].contents;
+  return 0;
+}
+
 UndoStatus InspectUndo(const std::string& dbf_path,
                        const std::vector<std::pair<std::string, FileFingerprint>>& current) {
   UndoStatus s;

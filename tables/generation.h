@@ -31,6 +31,12 @@ struct GenerationRecord {
 // The record of the table at `dbf_path`.
 std::string GenerationRecordOf(const std::string& dbf_path);
 
+// The whole-file hash that the record of the table at `dbf_path` keeps of its file `name`,
+// where that file, fingerprinted `now`, still matches the record by size, pages and times: it
+// need not be read again. 0 otherwise.
+uint64_t KnownContents(const std::string& dbf_path, const std::string& name,
+                       const FileFingerprint& now);
+
 // Whether the last import of a table can be undone, and what an undo would bring back.
 struct UndoStatus {
   bool available = false;  // a previous generation and its record are there

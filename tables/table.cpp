@@ -439,7 +439,11 @@ void Table::CommitReplace(bool keep_open) {
     // the new .dbf belongs to the sync thread: nothing on this thread touches r.dbf. If the
     // index fails, the future's destructor waits for the sync before the rollback closes the
     // file.
-    auto dbf_synced = std::async(std::launch::async, [&r] { r.dbf->Sync(); });
+    // Its whole-file hash is taken there too, while the index is built.
+    auto dbf_synced = std::async(std::launch::async, [&r] {
+      r.dbf->Sync();
+      return FingerprintOf(r.dbf.get(), true);
+    });
     if (r.memo) {
       r.memo->WriteHeader();
       r.memo->file().Sync();
@@ -451,19 +455,22 @@ void Table::CommitReplace(bool keep_open) {
       r.index.reset();
     }
     SyncHeld(impl_->dbf.get(), impl_->memo.get(), impl_->cdx_file.get());
-    dbf_synced.get();
+    const FileFingerprint new_dbf = dbf_synced.get();
     // Every file is fingerprinted while we hold it, so that a recovery can tell whether
-    // anybody touched the table after an interrupted swap.
-    pairs.push_back({r.dbf_path, impl_->path, FingerprintOf(impl_->dbf.get(), true),
-                     FingerprintOf(r.dbf.get(), true), ""});
+    // anybody touched the table after an interrupted swap. The old files are usually what the
+    // last import left: their whole-file hashes are then taken from its record, not read.
+    auto old_file = [&](File* f) {
+      FileFingerprint print = FingerprintOf(f);
+      print.contents = KnownContents(impl_->path, NameOf(f->path()), print);
+      return print.contents != 0 ? print : FingerprintOf(f, true);
+    };
+    pairs.push_back({r.dbf_path, impl_->path, old_file(impl_->dbf.get()), new_dbf, ""});
     if (r.memo)
-      pairs.push_back({r.memo_path, impl_->memo->file().path(),
-                       FingerprintOf(&impl_->memo->file(), true),
+      pairs.push_back({r.memo_path, impl_->memo->file().path(), old_file(&impl_->memo->file()),
                        FingerprintOf(&r.memo->file(), true), ""});
     if (r.cdx)
-      pairs.push_back({r.cdx_path, impl_->cdx_file->path(),
-                       FingerprintOf(impl_->cdx_file.get(), true), FingerprintOf(r.cdx.get(), true),
-                       ""});
+      pairs.push_back({r.cdx_path, impl_->cdx_file->path(), old_file(impl_->cdx_file.get()),
+                       FingerprintOf(r.cdx.get(), true), ""});
     // The replaced files are kept as the table's previous generation, for an undo.
     for (SwapPair& p : pairs) p.previous = p.target + kPreviousSuffix;
     r.record_path = GenerationRecordOf(impl_->path) + kStagedSuffix;
