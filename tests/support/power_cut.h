@@ -35,9 +35,12 @@ class PowerCutRecorder {
   void Stop();
   size_t events() const { return events_.size(); }
 
-  // The distinct states a power cut after any recorded call may leave, in the order the calls
-  // were made; when there are more than `limit`, `limit` of them taken evenly from the whole
-  // list (the same ones every run of the same calls). *total gets how many there were.
+  // The distinct states a power cut after any recorded call may leave (for each prefix of the
+  // names changed since the folder's last sync: every file's unsynced data all kept or all
+  // lost, and each such file in turn lost whole, in half or torn at its last write), in the
+  // order the calls were made; when there are more than `limit`, `limit` of them taken evenly
+  // from the whole list (the same ones every run of the same calls). *total gets how many
+  // there were.
   std::vector<FolderState> States(size_t limit, size_t* total) const;
   // Those a power cut right after the last recorded call may leave: what a run that has
   // reported its success must stand by.
