@@ -49,6 +49,10 @@ class File {
   virtual uint64_t Size() = 0;
   // The time of the last change, in the system's own units: only compared for equality.
   virtual int64_t ModifiedTime() = 0;
+  // The time of the last change of the file's data or attributes, which the system keeps and
+  // no program can set back (as it can the time of last change); 0 where the system keeps
+  // none. Only compared, for equality or order.
+  virtual int64_t ChangeTime() { return 0; }
   virtual void Truncate(uint64_t size) = 0;
   virtual void Sync() = 0;
   // Starts writing the range to disk, so that a later Sync has less left to do; may wait
@@ -104,7 +108,8 @@ std::string ResolveLinks(const std::string& path);
 bool SameFile(const std::string& a, const std::string& b);
 // Makes `to` carry the permissions of `from` (best effort).
 void CopyPermissions(const std::string& from, const std::string& to);
-// Flushes the directory entry changes of `dir` to disk (no-op where the system does it).
+// Flushes the directory entry changes of `dir` to disk (names created, renamed, linked or
+// removed). Throws TableError, as a failed write, when the folder cannot be opened or synced.
 void SyncDirectory(const std::string& dir);
 std::string CurrentDirectory();
 // Absolute form of `path` as the system shows it (for messages): native separators, no "."

@@ -91,6 +91,7 @@ class PosixFile : public File {
       }
       done += static_cast<size_t>(r);
     }
+    RecordFileWrite(this, offset, buf, n);
   }
 
   uint64_t Size() override {
@@ -101,6 +102,7 @@ class PosixFile : public File {
 
   void Truncate(uint64_t size) override {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIo("Error writing", path_, errno);
+    RecordFileTruncate(this, size);
   }
 
   int64_t ModifiedTime() override {
@@ -109,9 +111,16 @@ class PosixFile : public File {
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   }
 
+  int64_t ChangeTime() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) ThrowIo("Error reading", path_, errno);
+    return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  }
+
   void Sync() override {
     if (FileFaultInjected(FileOp::kSync, path_)) ThrowIo("Error writing", path_, EIO);
     if (::fsync(fd_) != 0) ThrowIo("Error writing", path_, errno);
+    RecordFileSync(this);
   }
 
 #ifdef __linux__
@@ -239,7 +248,9 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
     if (mode == Mode::kReadToEnd) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     *status = FileStatus();
-    return std::make_unique<PosixFile>(fd, native);
+    auto file = std::make_unique<PosixFile>(fd, native);
+    if (flags & O_RDWR) RecordFileOpen(file.get(), native, mode == Mode::kCreateExclusive);
+    return file;
   }
 }
 
@@ -317,16 +328,21 @@ void RenameFile(const std::string& from, const std::string& to) {
   if (FileFaultInjected(FileOp::kRename, from)) ThrowIo("Error renaming", from + " to " + to, EIO);
   if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0)
     ThrowIo("Error renaming", from + " to " + to, errno);
+  RecordNameChange(FileEvent::kRename, NativePath(from), NativePath(to));
 }
 
 bool RemoveFile(const std::string& path) {
   if (FileFaultInjected(FileOp::kRemove, path)) return false;
-  return ::unlink(NativePath(path).c_str()) == 0 || errno == ENOENT;
+  if (::unlink(NativePath(path).c_str()) != 0) return errno == ENOENT;
+  RecordNameChange(FileEvent::kRemove, NativePath(path));
+  return true;
 }
 
 bool LinkFile(const std::string& existing, const std::string& link) {
   if (FileFaultInjected(FileOp::kLink, existing)) return false;
-  return ::link(NativePath(existing).c_str(), NativePath(link).c_str()) == 0;
+  if (::link(NativePath(existing).c_str(), NativePath(link).c_str()) != 0) return false;
+  RecordNameChange(FileEvent::kLink, NativePath(existing), NativePath(link));
+  return true;
 }
 
 std::string ResolveLinks(const std::string& path) {
@@ -357,11 +373,21 @@ void CopyPermissions(const std::string& from, const std::string& to) {
 }
 
 void SyncDirectory(const std::string& dir) {
-  int fd = ::open(NativePath(dir.empty() ? std::string(".") : dir).c_str(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  // Until the folder is synced, a power cut may take back the names given, changed or removed
+  // in it: a swap that counted on them would be torn. A folder that cannot be synced is a
+  // failed write like any other.
+  const std::string native = NativePath(dir.empty() ? std::string(".") : dir);
+  if (FileFaultInjected(FileOp::kSyncDirectory, native)) ThrowIo("Error writing", native, EIO);
+  int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowIo("Error writing", native, errno);
+  // EINVAL: a file system that keeps no such sync for folders, and so nothing to wait for.
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    int err = errno;
+    ::close(fd);
+    ThrowIo("Error writing", native, err);
+  }
   ::close(fd);
+  RecordNameChange(FileEvent::kSyncDirectory, native);
 }
 
 std::string CurrentDirectory() {

@@ -100,6 +100,7 @@ class WindowsFile : public File {
         ThrowIo("Error writing", path_, GetLastError());
       done += put;
     }
+    RecordFileWrite(this, offset, buf, n);
   }
 
   uint64_t Size() override {
@@ -113,6 +114,7 @@ class WindowsFile : public File {
     info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
     if (!SetFileInformationByHandle(h_, FileEndOfFileInfo, &info, sizeof info))
       ThrowIo("Error writing", path_, GetLastError());
+    RecordFileTruncate(this, size);
   }
 
   int64_t ModifiedTime() override {
@@ -123,6 +125,13 @@ class WindowsFile : public File {
                                 written.dwLowDateTime);
   }
 
+  int64_t ChangeTime() override {
+    FILE_BASIC_INFO info;
+    if (!GetFileInformationByHandleEx(h_, FileBasicInfo, &info, sizeof info))
+      ThrowIo("Error reading", path_, GetLastError());
+    return static_cast<int64_t>(info.ChangeTime.QuadPart);
+  }
+
   void Sync() override {
     if (FileFaultInjected(FileOp::kSync, path_)) ThrowIo("Error writing", path_, ERROR_WRITE_FAULT);
     if (!FlushFileBuffers(h_)) ThrowIo("Error writing", path_, GetLastError());
@@ -130,6 +139,7 @@ class WindowsFile : public File {
     // handle closes: the fingerprint a swap journal records of a synced file stays true.
     FILETIME written;
     if (GetFileTime(h_, nullptr, nullptr, &written)) SetFileTime(h_, nullptr, nullptr, &written);
+    RecordFileSync(this);
   }
 
   const std::string& path() const override { return path_; }
@@ -217,7 +227,9 @@ std::unique_ptr<File> File::Open(const std::string& path, Mode mode, FileStatus*
   std::string native = path;
   for (char& c : native)
     if (c == '/') c = '\\';
-  return std::make_unique<WindowsFile>(h, native);
+  auto file = std::make_unique<WindowsFile>(h, native);
+  if (access & GENERIC_WRITE) RecordFileOpen(file.get(), native, mode == Mode::kCreateExclusive);
+  return file;
 }
 
 bool CanRenameOverOpenFile() {
@@ -294,8 +306,10 @@ void RenameFile(const std::string& from, const std::string& to) {
   DWORD err = 0;
   for (int attempt = 0; attempt < 40; ++attempt) {
     if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      RecordNameChange(FileEvent::kRename, from, to);
       return;
+    }
     err = GetLastError();
     if (err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED && err != ERROR_LOCK_VIOLATION)
       break;
@@ -306,7 +320,9 @@ void RenameFile(const std::string& from, const std::string& to) {
 
 bool RemoveFile(const std::string& path) {
   if (FileFaultInjected(FileOp::kRemove, path)) return false;
-  return DeleteFileW(Wide(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  if (!DeleteFileW(Wide(path).c_str())) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  RecordNameChange(FileEvent::kRemove, path);
+  return true;
 }
 
 namespace {
@@ -320,7 +336,9 @@ HANDLE OpenForQuery(const std::string& path) {
 
 bool LinkFile(const std::string& existing, const std::string& link) {
   if (FileFaultInjected(FileOp::kLink, existing)) return false;
-  return CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr) != 0;
+  if (!CreateHardLinkW(Wide(link).c_str(), Wide(existing).c_str(), nullptr)) return false;
+  RecordNameChange(FileEvent::kLink, existing, link);
+  return true;
 }
 
 // The path the system reaches `path` by, links followed; "" when it cannot say.
@@ -378,7 +396,29 @@ void CopyPermissions(const std::string& from, const std::string& to) {
                                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE));
 }
 
-void SyncDirectory(const std::string&) {}
+void SyncDirectory(const std::string& dir) {
+  // Renames are written through (MoveFileExW), and every file is flushed before it is renamed;
+  // flushing the folder as well makes the names created, linked and removed in it durable
+  // where the file system allows (NTFS). One that keeps no such flush for folders says so
+  // with ERROR_INVALID_FUNCTION or ERROR_NOT_SUPPORTED: its renames were written through all
+  // the same. Any other failure to open or flush the folder is a failed write.
+  const std::string path = dir.empty() ? std::string(".") : dir;
+  if (FileFaultInjected(FileOp::kSyncDirectory, path))
+    ThrowIo("Error writing", path, ERROR_WRITE_FAULT);
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) ThrowIo("Error writing", path, GetLastError());
+  if (!FlushFileBuffers(h)) {
+    DWORD err = GetLastError();
+    CloseHandle(h);
+    if (err != ERROR_INVALID_FUNCTION && err != ERROR_NOT_SUPPORTED)
+      ThrowIo("Error writing", path, err);
+    return;
+  }
+  CloseHandle(h);
+  RecordNameChange(FileEvent::kSyncDirectory, path);
+}
 
 std::string CurrentDirectory() {
   DWORD n = GetCurrentDirectoryW(0, nullptr);

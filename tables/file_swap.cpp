@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -109,7 +110,7 @@ bool PutInPlace(const SwapPair& p) {
       RenameFile(p.staged, p.target);
       return !aside || RenameWithRetries(AsideName(p), p.previous);
     } catch (const TableError&) {
-      if (!FileExists(p.staged) && FingerprintOf(p.target) == p.new_file) return true;
+      if (!FileExists(p.staged) && HoldsRecorded(p.new_file, p.target)) return true;
       if (attempt == kRenameAttempts) throw;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
@@ -120,7 +121,7 @@ bool PutInPlace(const SwapPair& p) {
 // (its staged file gone) moves it over the previous one, as the swap would have.
 void SettleAside(const SwapPair& p) {
   if (p.previous.empty() || !FileExists(AsideName(p))) return;
-  if (FileExists(p.staged) || !(FingerprintOf(AsideName(p)) == p.old_file)) {
+  if (FileExists(p.staged) || !HoldsRecorded(p.old_file, AsideName(p))) {
     RemoveFile(AsideName(p));
     return;
   }
@@ -175,11 +176,11 @@ Findings Examine(const std::string& journal) {
       f.any_staged = true;
       // (The record of the previous generation, the one pair kept nowhere, is no table file.)
       if (!p.previous.empty()) f.kept.push_back(AbsolutePath(p.target));
-      if (!(FingerprintOf(p.target) == p.old_file) || !(FingerprintOf(p.staged) == p.new_file))
+      if (!HoldsRecorded(p.old_file, p.target) || !HoldsRecorded(p.new_file, p.staged))
         f.as_recorded = false;
     } else {
       f.replaced.push_back(AbsolutePath(p.target));
-      if (!(FingerprintOf(p.target) == p.new_file)) f.as_recorded = false;
+      if (!HoldsRecorded(p.new_file, p.target)) f.as_recorded = false;
     }
   }
   return f;
@@ -206,11 +207,45 @@ std::string PartlyReplaced(const Findings& f) {
 
 }  // namespace
 
-FileFingerprint FingerprintOf(File* file) {
+// A hash of every byte of `file`, four lanes of eight bytes at a time: fast enough to read a
+// table back without the reading showing beside the import.
+uint64_t ContentsHashOf(File* file) {
+  constexpr uint64_t kP1 = 0x9E3779B185EBCA87u, kP2 = 0xC2B2AE3D27D4EB4Fu,
+                     kP3 = 0x165667B19E3779F9u;
+  auto rotl = [](uint64_t x, int r) { return (x << r) | (x >> (64 - r)); };
+  uint64_t lane[4] = {kP1 + kP2, kP2, 0, 0 - kP1};
+  uint64_t tail = kHashSeed, total = 0;
+  std::string chunk(1 << 20, '\0');
+  for (uint64_t at = 0;;) {
+    size_t n = file->ReadAt(at, chunk.data(), chunk.size());
+    const char* p = chunk.data();
+    size_t whole = n & ~size_t{31};
+    for (size_t i = 0; i < whole; i += 32) {
+      for (int k = 0; k < 4; ++k) {
+        uint64_t v;
+        std::memcpy(&v, p + i + 8 * k, 8);
+        lane[k] = rotl(lane[k] + v * kP2, 31) * kP1;
+      }
+    }
+    // Only the last read is short: its tail goes byte by byte.
+    tail = HashBytes(p + whole, n - whole, tail);
+    at += n;
+    total += n;
+    if (n < chunk.size()) break;
+  }
+  uint64_t h = rotl(lane[0], 1) + rotl(lane[1], 7) + rotl(lane[2], 12) + rotl(lane[3], 18);
+  h = (h ^ tail) * kP3 + total;
+  h ^= h >> 29;
+  return h == 0 ? 1 : h;  // 0 stands for "not taken"
+}
+
+FileFingerprint FingerprintOf(File* file, bool contents) {
   FileFingerprint f;
   f.exists = true;
   f.size = file->Size();
   f.modified = file->ModifiedTime();
+  f.changed = file->ChangeTime();
+  if (contents) f.contents = ContentsHashOf(file);
   std::string page(std::min<uint64_t>(f.size, kPageBytes), '\0');
   page.resize(file->ReadAt(0, page.data(), page.size()));
   f.hash = HashBytes(page.data(), page.size(), kHashSeed);
@@ -223,22 +258,60 @@ FileFingerprint FingerprintOf(File* file) {
 }
 
 std::string FormatFingerprint(const FileFingerprint& f) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%d %" PRIu64 " %" PRId64 " %016" PRIx64, f.exists ? 1 : 0, f.size,
-                f.modified, f.hash);
+  char buf[160];
+  std::snprintf(buf, sizeof buf,
+                "%d %" PRIu64 " %" PRId64 " %016" PRIx64 " %" PRId64 " %016" PRIx64,
+                f.exists ? 1 : 0, f.size, f.modified, f.hash, f.changed, f.contents);
   return buf;
 }
 
 bool ParseFingerprint(const std::string& text, FileFingerprint* f) {
   int exists = 0;
-  if (std::sscanf(text.c_str(), "%d %" SCNu64 " %" SCNd64 " %" SCNx64, &exists, &f->size,
-                  &f->modified, &f->hash) != 4)
-    return false;
+  *f = FileFingerprint();
+  // Records written before the time of change and the contents hash were kept have only the
+  // first four; they compare by those.
+  int n = std::sscanf(text.c_str(), "%d %" SCNu64 " %" SCNd64 " %" SCNx64 " %" SCNd64 " %" SCNx64,
+                      &exists, &f->size, &f->modified, &f->hash, &f->changed, &f->contents);
+  if (n != 4 && n != 6) return false;
   f->exists = exists != 0;
   return true;
 }
 
-FileFingerprint FingerprintOf(const std::string& path) {
+namespace {
+
+bool Holds(const FileFingerprint& then, const FileFingerprint& now, int64_t changed_by,
+           const std::function<uint64_t()>& contents) {
+  if (then.exists != now.exists) return false;
+  if (!then.exists) return true;
+  if (then.size != now.size || then.hash != now.hash) return false;
+  if (MatchesWithoutContents(then, now, changed_by)) return true;
+  return then.contents != 0 && contents() == then.contents;
+}
+
+}  // namespace
+
+bool MatchesWithoutContents(const FileFingerprint& then, const FileFingerprint& now,
+                            int64_t changed_by) {
+  if (then.exists != now.exists) return false;
+  if (!then.exists) return true;
+  const bool same_change = then.changed == 0 || then.changed == now.changed ||
+                           (changed_by != 0 && now.changed != 0 && now.changed <= changed_by);
+  return then.size == now.size && then.hash == now.hash && then.modified == now.modified &&
+         same_change;
+}
+
+bool HoldsRecorded(const FileFingerprint& then, const FileFingerprint& now, const std::string& path,
+                   int64_t changed_by) {
+  return Holds(then, now, changed_by, [&] {
+    return now.contents != 0 ? now.contents : FingerprintOf(path, true).contents;
+  });
+}
+
+bool HoldsRecorded(const FileFingerprint& then, const std::string& path, int64_t changed_by) {
+  return HoldsRecorded(then, FingerprintOf(path), path, changed_by);
+}
+
+FileFingerprint FingerprintOf(const std::string& path, bool contents) {
   if (!FileExists(path)) return FileFingerprint();
   FileStatus st;
   auto file = File::Open(path, File::Mode::kPeek, &st);
@@ -247,7 +320,7 @@ FileFingerprint FingerprintOf(const std::string& path) {
     throw TableError("Unable to open table: " + AbsolutePath(path) +
                      " (in use by another program)");
   }
-  return FingerprintOf(file.get());
+  return FingerprintOf(file.get(), contents);
 }
 
 namespace {
@@ -318,7 +391,12 @@ SwapResult SwapDecided(const std::string& journal, const std::vector<SwapPair>& 
                             "the table is opened for an import",
                         false);
       }
-      SyncDirectory(dir);
+      try {
+        SyncDirectory(dir);
+      } catch (const TableError&) {
+        // The failure being reported is the rename's; the folder is tried again by the next
+        // swap or recovery in it.
+      }
       DropStaged(pairs);
       throw SwapError(e.what(), false);
     }
@@ -340,13 +418,24 @@ SwapResult SwapDecided(const std::string& journal, const std::vector<SwapPair>& 
         result.leftovers.push_back(AbsolutePath(p.target));
     }
   }
-  SyncDirectory(dir);
-  // A journal left behind is harmless (with no staged file beside it, its swap has ended),
-  // but it is in the way of an undo, and the folder is kept tidy.
-  if (RemoveWithRetries(journal))
+  try {
     SyncDirectory(dir);
-  else
+  } catch (const TableError& e) {
+    // Every name is in place as the system shows it, but a power cut may still take some back:
+    // the journal stays, so that the next open finishes or confirms the swap.
+    throw SwapError(e.what(), true, true);
+  }
+  // A journal left behind is harmless (with no staged file beside it, its swap has ended),
+  // but it is in the way of an undo, and the folder is kept tidy. Its removal lost to a power
+  // cut costs nothing either: the folder need not be synced for it.
+  if (RemoveWithRetries(journal)) {
+    try {
+      SyncDirectory(dir);
+    } catch (const TableError&) {
+    }
+  } else {
     result.leftovers.push_back(AbsolutePath(journal));
+  }
   return result;
 }
 
@@ -367,8 +456,10 @@ SwapResult CommitSwap(const std::string& journal, const std::vector<SwapPair>& p
     swapping.Ended(StagedFiles::SwapEnd::kReplaced);
     return result;
   } catch (const SwapError& e) {
-    swapping.Ended(e.table_changed() ? StagedFiles::SwapEnd::kPartly
-                                     : StagedFiles::SwapEnd::kNotChanged);
+    // Unconfirmed: every file is in place, only the folder's sync failed.
+    swapping.Ended(e.unconfirmed()     ? StagedFiles::SwapEnd::kReplaced
+                   : e.table_changed() ? StagedFiles::SwapEnd::kPartly
+                                       : StagedFiles::SwapEnd::kNotChanged);
     throw;
   }
 }

@@ -27,22 +27,40 @@ struct FileFingerprint {
   bool exists = false;
   uint64_t size = 0;
   int64_t modified = 0;
+  // The system's time of change (File::ChangeTime), which a program that writes the file
+  // cannot set back as it can `modified`; 0 where the system keeps none.
+  int64_t changed = 0;
   // Of its first and last pages: the header, where a table counts its records and a memo or
   // index file its blocks, and where an appending program writes.
   uint64_t hash = 0;
-
-  bool operator==(const FileFingerprint& o) const {
-    return exists == o.exists && size == o.size && modified == o.modified && hash == o.hash;
-  }
+  // Of every byte; 0 when not taken. It decides when the times moved but nothing else did:
+  // a folder copied or restored without its times, a file renamed or linked (which moves its
+  // time of change), a power cut that took back the last writes.
+  uint64_t contents = 0;
 };
 
-FileFingerprint FingerprintOf(File* file);
+// With `contents`, the whole file is read for its hash.
+FileFingerprint FingerprintOf(File* file, bool contents = false);
 // One line of text, and back (false when `text` is not one).
 std::string FormatFingerprint(const FileFingerprint& f);
 bool ParseFingerprint(const std::string& text, FileFingerprint* f);
 // Of the file at `path`; exists == false when there is none. Throws TableError when it exists
 // but cannot be read.
-FileFingerprint FingerprintOf(const std::string& path);
+FileFingerprint FingerprintOf(const std::string& path, bool contents = false);
+
+// Whether a file still holds what `then` recorded of it: the same size and pages, and either
+// the same times or, where they moved, the same contents throughout. A time of change no
+// later than `changed_by` (0: none given) counts as unchanged: the moment the caller's own
+// last rename or link was made. `now` is the file's fingerprint now, with its contents hash
+// where the file cannot be read again; else `path` is read for it when needed.
+bool HoldsRecorded(const FileFingerprint& then, const FileFingerprint& now, const std::string& path,
+                   int64_t changed_by = 0);
+// Whether `now` matches `then` by size, pages and times alone: as HoldsRecorded, without
+// comparing the contents.
+bool MatchesWithoutContents(const FileFingerprint& then, const FileFingerprint& now,
+                            int64_t changed_by);
+// The same for the file at `path`, fingerprinted now.
+bool HoldsRecorded(const FileFingerprint& then, const std::string& path, int64_t changed_by = 0);
 
 struct SwapPair {
   std::string staged;        // the complete new file
@@ -68,15 +86,19 @@ struct SwapResult {
 
 // A swap that did not complete. table_changed says whether any file of the table was replaced:
 // false, the table is exactly as it was and nothing staged is left; true, the table was only
-// partly replaced and its journal is kept for the next open to finish.
+// partly replaced and its journal is kept for the next open to finish. unconfirmed: every
+// new file is in place, but the folder could not be synced, so a power cut may still take
+// some of them back; the journal is kept for the next open to finish or confirm the swap.
 class SwapError : public TableError {
  public:
-  SwapError(const std::string& message, bool table_changed)
-      : TableError(message), table_changed_(table_changed) {}
+  SwapError(const std::string& message, bool table_changed, bool unconfirmed = false)
+      : TableError(message), table_changed_(table_changed), unconfirmed_(unconfirmed) {}
   bool table_changed() const { return table_changed_; }
+  bool unconfirmed() const { return unconfirmed_; }
 
  private:
   bool table_changed_;
+  bool unconfirmed_;
 };
 
 // Swaps every pair in. REQUIRES: every staged file closed or held by the caller, synced, and

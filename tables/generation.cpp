@@ -90,6 +90,17 @@ bool PendingSwapIsUndo(const std::string& dbf_path, std::string* undone) {
   return true;
 }
 
+uint64_t KnownContents(const std::string& dbf_path, const std::string& name,
+                       const FileFingerprint& now) {
+  GenerationRecord record;
+  if (!record.Parse(ReadSmallFile(GenerationRecordOf(dbf_path)))) return 0;
+  const int64_t swapped_by = FingerprintOf(GenerationRecordOf(dbf_path)).changed;
+  for (size_t i = 0; i < record.names.size(); ++i)
+    if (record.names[i] == name && MatchesWithoutContents(record.current[i], now, swapped_by))
+      return record.current[i].contents;
+  return 0;
+}
+
 UndoStatus InspectUndo(const std::string& dbf_path,
                        const std::vector<std::pair<std::string, FileFingerprint>>& current) {
   UndoStatus s;
@@ -123,9 +134,14 @@ UndoStatus InspectUndo(const std::string& dbf_path,
   s.when = record.when;
   s.records_now = RecordCountOf(dbf_path);
   s.records_before = RecordCountOf(dbf_path + kPreviousSuffix);
+  // The record is the last file the import (or undo) put in place: a table or kept file
+  // whose time of change is no later than the record's was last changed by that import.
+  // One changed after it, even with its time of last change set back, has its contents
+  // compared with the record's.
+  const int64_t swapped_by = FingerprintOf(GenerationRecordOf(dbf_path)).changed;
   for (size_t i = 0; i < record.names.size(); ++i) {
     std::string kept = dir + record.names[i] + kPreviousSuffix;
-    if (!(FingerprintOf(kept) == record.previous[i])) {
+    if (!HoldsRecorded(record.previous[i], kept, swapped_by)) {
       s.refusal = "The kept earlier contents of " + full +
                   " do not belong together: " + AbsolutePath(kept) +
                   " was changed after the import of " + record.when + ". Nothing was changed.";
@@ -133,6 +149,7 @@ UndoStatus InspectUndo(const std::string& dbf_path,
     }
   }
   for (size_t i = 0; i < record.names.size(); ++i) {
+    const std::string path = dir + record.names[i];
     FileFingerprint now;
     bool held = false;
     for (const auto& c : current) {
@@ -141,8 +158,8 @@ UndoStatus InspectUndo(const std::string& dbf_path,
         held = true;
       }
     }
-    if (!held) now = FingerprintOf(dir + record.names[i]);
-    if (!(now == record.current[i])) {
+    if (!held) now = FingerprintOf(path);
+    if (!HoldsRecorded(record.current[i], now, path, swapped_by)) {
       s.refusal = "The table " + full + " was changed after its import of " + record.when +
                   " (by another program): undoing that import would lose those changes. "
                   "Nothing was changed.";

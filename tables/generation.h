@@ -41,6 +41,12 @@ std::string GenerationRecordOf(const std::string& dbf_path);
 // is no journal, or its swap is an import's.
 bool PendingSwapIsUndo(const std::string& dbf_path, std::string* undone);
 
+// The whole-file hash that the record of the table at `dbf_path` keeps of its file `name`,
+// where that file, fingerprinted `now`, still matches the record by size, pages and times: it
+// need not be read again. 0 otherwise.
+uint64_t KnownContents(const std::string& dbf_path, const std::string& name,
+                       const FileFingerprint& now);
+
 // Whether the last import of a table can be undone, and what an undo would bring back.
 struct UndoStatus {
   bool available = false;  // a previous generation and its record are there
@@ -58,7 +64,8 @@ struct UndoStatus {
 };
 
 // `current` gives the fingerprints of the table's files as they are now, by name, where the
-// caller holds them (a system that lets nobody else open a held file); the rest are read.
+// caller holds them (a system that lets nobody else open a held file), with their contents
+// hash; the rest are read.
 UndoStatus InspectUndo(const std::string& dbf_path,
                        const std::vector<std::pair<std::string, FileFingerprint>>& current = {});
 

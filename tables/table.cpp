@@ -86,7 +86,8 @@ std::unique_ptr<File> StageGenerationRecord(const std::string& dbf_path, const s
   auto f = CreateStaged(staged, dbf_path);
   f->WriteAt(0, text.data(), text.size());
   f->Sync();
-  pairs->push_back({staged, target, FingerprintOf(target), FingerprintOf(f.get()), "", true});
+  pairs->push_back(
+      {staged, target, FingerprintOf(target, true), FingerprintOf(f.get(), true), "", true});
   return f;
 }
 
@@ -245,6 +246,20 @@ struct Table::Impl {
 
   std::unique_ptr<Replacement> replacement;
 };
+
+namespace {
+
+// The table's files as held, synced before they are fingerprinted: another program may have
+// written them without syncing just before we took them, and a journal or record that holds
+// the fingerprint of writes a power cut then takes back would find the table "changed by
+// another program" where it is only older, and drop a decided swap halfway.
+void SyncHeld(File* dbf, MemoFile* memo, File* cdx) {
+  dbf->Sync();
+  if (memo) memo->file().Sync();
+  if (cdx) cdx->Sync();
+}
+
+}  // namespace
 
 Table::Table(std::string name, std::vector<const Database*> databases)
     : name_(std::move(name)), databases_(std::move(databases)) {}
@@ -506,7 +521,11 @@ void Table::CommitReplace(bool keep_open) {
     // the new .dbf belongs to the sync thread: nothing on this thread touches r.dbf. If the
     // index fails, the future's destructor waits for the sync before the rollback closes the
     // file.
-    auto dbf_synced = StartTask([&r] { r.dbf->Sync(); });
+    // Its whole-file hash is taken there too, while the index is built.
+    auto dbf_synced = StartTask([&r] {
+      r.dbf->Sync();
+      return FingerprintOf(r.dbf.get(), true);
+    });
     if (r.memo) {
       r.memo->WriteHeader();
       r.memo->file().Sync();
@@ -517,17 +536,23 @@ void Table::CommitReplace(bool keep_open) {
       r.cdx->Sync();
       r.index.reset();
     }
-    dbf_synced.get();
+    SyncHeld(impl_->dbf.get(), impl_->memo.get(), impl_->cdx_file.get());
+    const FileFingerprint new_dbf = dbf_synced.get();
     // Every file is fingerprinted while we hold it, so that a recovery can tell whether
-    // anybody touched the table after an interrupted swap.
-    pairs.push_back(
-        {r.dbf_path, impl_->path, FingerprintOf(impl_->dbf.get()), FingerprintOf(r.dbf.get()), ""});
+    // anybody touched the table after an interrupted swap. The old files are usually what the
+    // last import left: their whole-file hashes are then taken from its record, not read.
+    auto old_file = [&](File* f) {
+      FileFingerprint print = FingerprintOf(f);
+      print.contents = KnownContents(impl_->path, NameOf(f->path()), print);
+      return print.contents != 0 ? print : FingerprintOf(f, true);
+    };
+    pairs.push_back({r.dbf_path, impl_->path, old_file(impl_->dbf.get()), new_dbf, ""});
     if (r.memo)
-      pairs.push_back({r.memo_path, impl_->memo->file().path(), FingerprintOf(&impl_->memo->file()),
-                       FingerprintOf(&r.memo->file()), ""});
+      pairs.push_back({r.memo_path, impl_->memo->file().path(), old_file(&impl_->memo->file()),
+                       FingerprintOf(&r.memo->file(), true), ""});
     if (r.cdx)
-      pairs.push_back({r.cdx_path, impl_->cdx_file->path(), FingerprintOf(impl_->cdx_file.get()),
-                       FingerprintOf(r.cdx.get()), ""});
+      pairs.push_back({r.cdx_path, impl_->cdx_file->path(), old_file(impl_->cdx_file.get()),
+                       FingerprintOf(r.cdx.get(), true), ""});
     // The replaced files are kept as the table's previous generation, for an undo.
     for (SwapPair& p : pairs) p.previous = p.target + kPreviousSuffix;
     r.record_path = GenerationRecordOf(impl_->path) + kStagedSuffix;
@@ -560,6 +585,13 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
   } catch (const SwapError& e) {
     if (!e.table_changed())
       throw TableError(std::string(e.what()) + "; the table " + full + " was not changed");
+    if (e.unconfirmed())
+      throw TableError(std::string(e.what()) + "; a tabela " + full +
+                       " já tem o conteúdo novo, mas não foi possível confirmar a gravação da "
+                       "sua pasta no disco: se faltar energia antes disso, parte dos arquivos "
+                       "antigos pode voltar. A próxima importação desta tabela confere os "
+                       "arquivos e completa a troca; até lá, não use a tabela com outros "
+                       "programas");
     throw TableError(std::string(e.what()) + "; the table " + full +
                      " was only partly replaced: Importador puts its new contents fully in place "
                      "the next time it opens the table for an import; do not use the table with "
@@ -585,10 +617,12 @@ UndoStatus Table::UndoLastImport(bool force) {
   }
   const std::string dir = DirectoryOf(t.path);
   // The files we hold are fingerprinted through our own handles: no one else can open them.
+  SyncHeld(t.dbf.get(), t.memo.get(), t.cdx_file.get());
   std::vector<std::pair<std::string, FileFingerprint>> held = {
-      {NameOf(t.path), FingerprintOf(t.dbf.get())}};
-  if (t.memo) held.push_back({NameOf(t.memo->file().path()), FingerprintOf(&t.memo->file())});
-  if (t.cdx_file) held.push_back({NameOf(t.cdx_file->path()), FingerprintOf(t.cdx_file.get())});
+      {NameOf(t.path), FingerprintOf(t.dbf.get(), true)}};
+  if (t.memo) held.push_back({NameOf(t.memo->file().path()), FingerprintOf(&t.memo->file(), true)});
+  if (t.cdx_file)
+    held.push_back({NameOf(t.cdx_file->path()), FingerprintOf(t.cdx_file.get(), true)});
   UndoStatus status = InspectUndo(t.path, held);
   status.records_now = t.schema.record_count;  // read through our handle: nobody else can
   if (!status.refusal.empty() && !(force && status.only_changed_since))
@@ -640,7 +674,7 @@ UndoStatus Table::UndoLastImport(bool force) {
       for (const auto& h : held)
         if (h.first == name) now = h.second;
       if (!now.exists) now = FingerprintOf(target);
-      pairs.push_back({path, target, now, FingerprintOf(f.get()), kept});
+      pairs.push_back({path, target, now, FingerprintOf(f.get(), true), kept});
       staged.push_back(std::move(f));
     }
     const std::string record_path = GenerationRecordOf(t.path) + kStagedSuffix;
