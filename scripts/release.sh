@@ -33,6 +33,8 @@ if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
 fi
 export SOURCE_DATE_EPOCH
 echo "==> Importador $version"
+# A zip of an earlier run must not pass for this one's when a check below fails.
+rm -f "$OUT/Importador-$version.zip"
 
 # The build: the 64-bit tree makes the 32-bit programs too (build/windows/i686).
 mkdir -p "$BUILD"
@@ -57,8 +59,8 @@ packed=(Importador.exe 64-bits/Importador.exe importador-cli.exe)
 
 # Only DLLs that every Windows from 7 SP1 on has: a mingw or C++ runtime DLL would be missing
 # on the office's machine.
-allowed=" kernel32.dll user32.dll gdi32.dll comctl32.dll ole32.dll oleaut32.dll shell32.dll
-  uxtheme.dll msimg32.dll msvcrt.dll advapi32.dll version.dll comdlg32.dll shlwapi.dll "
+allowed=(kernel32.dll user32.dll gdi32.dll comctl32.dll ole32.dll oleaut32.dll shell32.dll
+  uxtheme.dll msimg32.dll msvcrt.dll advapi32.dll version.dll comdlg32.dll shlwapi.dll)
 echo "==> checking the import tables and build paths"
 for f in "${packed[@]}"; do
   case $f in
@@ -68,7 +70,7 @@ for f in "${packed[@]}"; do
   dlls=$("$objdump" -p "$stage/$f" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
   [[ -n $dlls ]] || fail "$f: no import table found"
   for dll in $dlls; do
-    [[ $allowed == *" $dll "* ]] || fail "$f imports $dll, which is not part of Windows"
+    [[ " ${allowed[*]} " == *" $dll "* ]] || fail "$f imports $dll, which is not part of Windows"
   done
   echo "    $f: $(echo $dlls)"
   # A build path would make the bytes depend on where the tree was checked out.
