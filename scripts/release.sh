@@ -27,7 +27,10 @@ cd "$ROOT"
 fail() { echo "release.sh: $*" >&2; exit 1; }
 
 bash scripts/setup.sh || fail "setup failed"
-version=$(python3 scripts/release_pack.py --version) || fail "no valid version in VERSION"
+# Debian's Python, the one with python3-markdown (setup.sh) for the guide's HTML page.
+PYTHON=/usr/bin/python3
+[[ -x $PYTHON ]] || PYTHON=python3
+version=$("$PYTHON" scripts/release_pack.py --version) || fail "no valid version in VERSION"
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
   SOURCE_DATE_EPOCH=$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || echo 315532800)
 fi
@@ -139,5 +142,5 @@ fi
 files=()
 for f in "${packed[@]}"; do files+=(--file "$f=$stage/$f"); done
 echo "==> packing"
-python3 scripts/release_pack.py --out "$OUT" "${files[@]}" "${guide[@]}" ||
+"$PYTHON" scripts/release_pack.py --out "$OUT" "${files[@]}" "${guide[@]}" ||
   fail "packing failed"

@@ -12,7 +12,8 @@ gets into the zip. SHA256SUMS (sha256sum's format) lists every other file of the
 
 The operator's guide (Markdown) goes in as guia/<name>.md with the pictures it shows beside it,
 at the same relative paths; with python3-markdown at hand, also as one HTML file at the top with
-the pictures inside it, to open with a double click.
+the pictures inside it and the release's version at its foot, to open with a double click. A
+version the guide names itself must be the release's.
 """
 
 import argparse
@@ -83,18 +84,16 @@ def guide_pictures(guide_path, text):
 
 
 def check_guide_version(guide_path, text, version):
-    """The guide must quote the release's version, and no other."""
-    quoted = set(GUIDE_VERSION.findall(text))
-    if not quoted:
-        raise ReleaseError(f"{guide_path}: the guide does not say its version ({version})")
-    other = sorted(quoted - {version})
+    """A version the guide quotes must be the release's (the HTML page states it anyway)."""
+    other = sorted(set(GUIDE_VERSION.findall(text)) - {version})
     if other:
         raise ReleaseError(
             f"{guide_path}: the guide names version {', '.join(other)}, the release is {version}")
 
 
-def guide_html(text, pictures, title):
-    """The guide as one HTML file, its pictures inside it; None without python3-markdown."""
+def guide_html(text, pictures, title, version):
+    """The guide as one HTML file, its pictures inside it, the release's version at its foot;
+    None without python3-markdown."""
     try:
         import markdown
     except ImportError:
@@ -116,7 +115,9 @@ def guide_html(text, pictures, title):
             "<style>body{font-family:Segoe UI,Tahoma,sans-serif;max-width:52em;margin:2em auto;"
             "padding:0 1em;line-height:1.45}img{max-width:100%}code,pre{background:#f3f3f3}"
             "table{border-collapse:collapse}td,th{border:1px solid #bbb;padding:.2em .5em}"
-            "</style>\n</head>\n<body>\n" + body + "\n</body>\n</html>\n").encode("utf-8")
+            "</style>\n</head>\n<body>\n" + body +
+            f"\n<hr>\n<p><small>Importador, versão {version}</small></p>\n</body>\n</html>\n"
+            ).encode("utf-8")
 
 
 def release_entries(files, guide, version):
@@ -136,7 +137,7 @@ def release_entries(files, guide, version):
             entries[f"guia/{relative}"] = data
         title_match = re.search(r"^#\s+(.+)$", text, re.MULTILINE)
         title = title_match.group(1).strip() if title_match else f"Importador {version}"
-        page = guide_html(text, pictures, title)
+        page = guide_html(text, pictures, title, version)
         if page is not None:
             entries[f"{stem}.html"] = page
     return entries

@@ -133,20 +133,20 @@ class ReleasePackTest(unittest.TestCase):
                                     "screenshots/96/unused.png"))
         entries = release_pack.release_entries([], path, version)
         self.assertEqual(sorted(entries),
-                         ["guia/guia.md", "guia/screenshots/144/wait.png",
-                          "guia/screenshots/96/main.png"] +
-                         (["guia.html"] if self.has_markdown() else []))
+                         sorted(["guia/guia.md", "guia/screenshots/144/wait.png",
+                                 "guia/screenshots/96/main.png"] +
+                                (["guia.html"] if self.has_markdown() else [])))
         if self.has_markdown():
             page = entries["guia.html"].decode("utf-8")
             self.assertIn("<title>Guia do operador</title>", page)
             self.assertNotIn("src=\"screenshots/", page)
             self.assertEqual(page.count("src=\"data:image/png;base64,"), 2)
+            self.assertIn(f"Importador, versão {version}", page)
 
     def test_guide_problems_are_refused(self):
         version = source_version()
         other = "9.9.9.9" if version != "9.9.9.9" else "8.8.8.8"
         cases = [
-            ("# Guia\n\nSem versão.\n", "does not say its version"),
             (f"# Guia\n\nVersão.:{other}\n", f"names version {other}"),
             (f"# Guia\n\nVersão {version}, antes versão {other}.\n", f"names version {other}"),
             (f"Versão {version}\n![x](screenshots/96/nao.png)\n", "does not exist"),
