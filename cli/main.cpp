@@ -77,6 +77,10 @@ int Run(const std::vector<std::string>& args) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
+  if (options.version) {
+    std::printf("importador-cli %s\n", kVersion);
+    return kExitOk;
+  }
   if (!options.show_table.empty()) {
     ShowTable(options.show_table, stdout);
     return kExitOk;

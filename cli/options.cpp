@@ -3,9 +3,16 @@
 #include <cstddef>
 #include <string_view>
 
+#include "importador_version.h"
+
 namespace importador {
 
+const char kVersion[] = IMPORTADOR_VERSION;
+
 const char kUsage[] =
+    "importador-cli, versão " IMPORTADOR_VERSION
+    "\n"
+    "\n"
     "Uso: importador-cli [opções]\n"
     "\n"
     "Carrega os arquivos de exportação da folha de pagamento nas tabelas do ponto.\n"
@@ -32,6 +39,7 @@ const char kUsage[] =
     "  --forcar             com --desfazer: desfaz mesmo assim, perdendo o que outro\n"
     "                       programa alterou depois da importação\n"
     "  --help               mostra esta ajuda\n"
+    "  --version            mostra a versão do programa\n"
     "\n"
     "Cada opção vale uma vez. --mostrar, --desfazer (com --forcar), --help e a importação\n"
     "(ou --verificar) são tarefas diferentes: informe uma de cada vez.\n"
@@ -125,6 +133,10 @@ bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std
     }
     if (name == "--help" || name == "-h") {
       options->help = true;
+      continue;
+    }
+    if (name == "--version" && !value) {
+      options->version = true;
       continue;
     }
     if (name == "--verificar" && !value) {

@@ -18,9 +18,12 @@ struct CliOptions {
   std::string undo_table;  // --desfazer
   bool force = false;      // --forcar
   bool help = false;
+  bool version = false;  // --version
 };
 
 extern const char kUsage[];
+// The release's version (the VERSION file), as --version prints it.
+extern const char kVersion[];
 
 // Returns false with *error (in Portuguese) when the command line is not valid.
 bool ParseOptions(const std::vector<std::string>& args, CliOptions* options, std::string* error);

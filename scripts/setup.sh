@@ -9,7 +9,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64
   wine wine64 wine32:i386
   xvfb xdotool x11-utils imagemagick python3-pil
-  python3 python3-dbfread python3-dbf libdbd-xbase-perl time
+  python3 python3-dbfread python3-dbf python3-markdown libdbd-xbase-perl time
   clang-format util-linux
   clang libclang-rt-14-dev
 )

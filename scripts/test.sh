@@ -2,6 +2,8 @@
 # Installs what is missing, builds and runs every test:
 #   native   build/native   the Linux build, ctest
 #   windows  build/windows  the mingw-w64 build, ctest with each test under Wine
+#   release  build/windows  scripts/release.sh: the release zip made and checked as for an
+#                           office (it reuses the Windows build; the zip is not kept)
 #   asan     build/asan     the Linux build with AddressSanitizer + UBSan, ctest
 #   tsan     build/tsan     the Linux build with clang, ThreadSanitizer (-O1 -g) and the
 #                           thread-safety analysis as errors, ctest; the kill test
@@ -9,7 +11,8 @@
 #   fuzz     build/fuzz     the whole-import fuzz target (fuzz/fuzz_import.cpp) for
 #                           $FUZZ_SECONDS (default 60) seconds from its seeds; longer runs of
 #                           every target: fuzz/run.sh
-# Usage: bash scripts/test.sh [native] [windows] [asan] [tsan] [fuzz]    (no argument: all five)
+# Usage: bash scripts/test.sh [native] [windows] [release] [asan] [tsan] [fuzz]
+#        (no argument: all six)
 # Environment: JOBS (parallel jobs, default 2), CTEST_ARGS (extra ctest arguments, e.g. "-R Cdx"),
 #              WINEPREFIX (default $HOME/.wine-importador).
 # Ends with one line "Total: N passed, N failed, N skipped" (skipped tests are not counted as
@@ -23,7 +26,7 @@ read -r -a EXTRA_CTEST <<<"${CTEST_ARGS:-}"
 bash "$ROOT/scripts/setup.sh" || { echo "test.sh: setup failed"; echo "Total: 0 passed, 1 failed, 0 skipped"; exit 1; }
 
 phases=("$@")
-((${#phases[@]})) || phases=(native windows asan tsan fuzz)
+((${#phases[@]})) || phases=(native windows release asan tsan fuzz)
 
 total_passed=0
 total_failed=0
@@ -130,6 +133,26 @@ run_fuzz() {
   return 1
 }
 
+# The release counts as one test: it passes when the zip is made, which it is only when every
+# check of scripts/release.sh passed.
+run_release() {
+  local start=$SECONDS log=$ROOT/build/release.log out=$ROOT/build/release-check
+  mkdir -p "$ROOT/build"
+  echo "==> [release] scripts/release.sh (build/windows)"
+  if JOBS=$JOBS RELEASE_OUT=$out bash "$ROOT/scripts/release.sh" >"$log" 2>&1; then
+    tail -n 2 "$log"
+    rm -rf "$out"
+    report+=("release: 1 passed, 0 failed, 0 skipped ($((SECONDS - start)) s)")
+    total_passed=$((total_passed + 1))
+    return 0
+  fi
+  tail -n 40 "$log"
+  echo "==> [release] FAILED (log: $log)"
+  report+=("release: 0 passed, 1 failed, 0 skipped ($((SECONDS - start)) s)")
+  total_failed=$((total_failed + 1))
+  return 1
+}
+
 export WINEPREFIX=${WINEPREFIX:-${HOME:-/root}/.wine-importador}
 export WINEDEBUG=${WINEDEBUG:--all}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:check_initialization_order=1:strict_init_order=1}
@@ -153,10 +176,13 @@ for phase in "${phases[@]}"; do
       # (GUARDED_BY, REQUIRES) as errors.
       CC=clang CXX=clang++ CRASH_TRIALS=${CRASH_TRIALS:-20} run_phase tsan "$ROOT/build/tsan" \
         -DCMAKE_BUILD_TYPE=Debug -DIMPORTADOR_TSAN=ON || status=1 ;;
+    release)
+      run_release || status=1 ;;
     fuzz)
       run_fuzz || status=1 ;;
     *)
-      echo "test.sh: unknown part '$phase' (native, windows, asan, tsan, fuzz)"; status=1 ;;
+      echo "test.sh: unknown part '$phase' (native, windows, release, asan, tsan, fuzz)"
+      status=1 ;;
   esac
 done
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -162,20 +163,29 @@ TEST(AppExecutableTest, IconVersionAndManifest) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT len = 0;
     ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &len));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
-    wchar_t* text = nullptr;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\041604B0\\FileVersion",
-                               reinterpret_cast<void**>(&text), &len));
-    EXPECT_EQ(std::wstring(text), L"1.0.0.1");
+    // The four numbers and the texts all as the VERSION file says.
+    const std::string version = testing::SourceVersion();
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    ASSERT_EQ(std::sscanf(version.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d), 4) << version;
+    EXPECT_EQ(fixed->dwFileVersionMS, (a << 16) | b) << exe;
+    EXPECT_EQ(fixed->dwFileVersionLS, (c << 16) | d) << exe;
+    EXPECT_EQ(fixed->dwProductVersionMS, (a << 16) | b) << exe;
+    EXPECT_EQ(fixed->dwProductVersionLS, (c << 16) | d) << exe;
+    for (const wchar_t* key : {L"FileVersion", L"ProductVersion"}) {
+      std::wstring query = std::wstring(L"\\StringFileInfo\\041604B0\\") + key;
+      wchar_t* text = nullptr;
+      ASSERT_TRUE(
+          VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&text), &len));
+      EXPECT_EQ(std::wstring(text), Widen(version)) << exe;
+    }
 
     std::string manifest = ResourceBytes(module.get(), MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
     EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
     EXPECT_NE(manifest.find("<dpiAware"), std::string::npos);
+    EXPECT_NE(manifest.find("name=\"Importador\" version=\"" + version + "\""), std::string::npos)
+        << manifest;
   }
 }
 

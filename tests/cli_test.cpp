@@ -324,6 +324,21 @@ TEST_F(CliTest, ExportFileAnotherStageTouchesIsRefusedBeforeTheFirstStage) {
   }
 }
 
+// The version a script or an office quotes is the release's, in --version and atop --help.
+TEST_F(CliTest, VersionIsTheReleases) {
+  const std::string version = testing::SourceVersion();
+  ASSERT_FALSE(version.empty());
+  Result v = Run({"--version"});
+  EXPECT_EQ(v.exit_code, 0) << v.err;
+  EXPECT_EQ(WithoutCr(v.out), "importador-cli " + version + "\n");
+  Result help = Run({"--help"});
+  EXPECT_EQ(help.exit_code, 0) << help.err;
+  EXPECT_EQ(WithoutCr(help.out).rfind("importador-cli, versão " + version + "\n", 0), 0u)
+      << help.out;
+  EXPECT_TRUE(Contains(help.out, "--version")) << help.out;
+  EXPECT_EQ(Run({"--version=1"}).exit_code, 2);
+}
+
 TEST_F(CliTest, ShowDecodesTheTable) {
   Result r =
       Run({"--mostrar", (testing::FixtureDir() / "ponto-loaded/export/sindicat.dbf").string()});

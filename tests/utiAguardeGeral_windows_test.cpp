@@ -20,7 +20,7 @@ std::string Host(const char* path) {
 }
 
 TEST(VersaoArquivoTest, FixedFileVersionOnly) {
-  EXPECT_EQ(VersaoArquivo(Host(IMPORTADOR_APP_EXE)), "1.0.0.1");
+  EXPECT_EQ(VersaoArquivo(Host(IMPORTADOR_APP_EXE)), testing::SourceVersion());
   EXPECT_EQ(VersaoArquivo(Host(IMPORTADOR_VERSION_1234)), "1.2.3.4");
   EXPECT_EQ(VersaoArquivo(Host(IMPORTADOR_VERSION_65535)), "65535.0.0.65535");
   EXPECT_EQ(VersaoArquivo(Host(IMPORTADOR_NO_VERSION)), "");  // no version resource

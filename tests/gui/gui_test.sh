@@ -9,6 +9,7 @@
 # Environment: WINEPREFIX, IMPORTADOR_XVFB_DISPLAY (a display number such as :91; otherwise
 # Xvfb picks a free one), IMPORTADOR_DPI (the screen's DPI, 96 unless given),
 # IMPORTADOR_SHOTS (the folder where "shot" commands write, as @SHOTS@ in the scenario).
+# @VERSION@ in a scenario stands for the release's version (the VERSION file).
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -88,7 +89,9 @@ mkdir -p "$shots"
 shots=$(cd "$shots" && pwd)
 
 shots_win="Z:${shots//\//\\}"
-sed -e "s/@D@/$D/g" -e "s|@SHOTS@|${shots_win//\\/\\\\}|g" "$HERE/$scenario.gui" >"$work/script.gui"
+version=$(head -n 1 "$ROOT/VERSION")
+sed -e "s/@D@/$D/g" -e "s|@SHOTS@|${shots_win//\\/\\\\}|g" -e "s/@VERSION@/$version/g" \
+  "$HERE/$scenario.gui" >"$work/script.gui"
 echo "==> $scenario with $exe on drive $D, display $display"
 if ! "${WINE_RUN[@]}" "$driver" "$desktop" "Z:${work//\//\\}\\script.gui"; then
   fail "the scenario failed"

@@ -65,6 +65,13 @@ std::string ReadFile(const fs::path& path) {
   return s.str();
 }
 
+std::string SourceVersion() {
+  std::string text = ReadFile(HostPath(IMPORTADOR_SOURCE_DIR) / "VERSION");
+  text = text.substr(0, text.find_first_of("\r\n"));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

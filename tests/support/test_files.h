@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 fs::path HostPath(const std::string& path);
 // The tests' fixture directory (tests/fixtures).
 fs::path FixtureDir();
+// The release's version as the VERSION file of the source tree gives it, such as "1.0.0.1":
+// what every program must show.
+std::string SourceVersion();
 // A new empty directory, removed when the object goes.
 class ScratchDir {
  public:
