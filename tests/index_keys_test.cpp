@@ -268,6 +268,71 @@ TEST_F(KeysTest, RepeatedKeyIsRefusedWithItsTagKeyAndRecords) {
   }
 }
 
+// Tags over varchar fields: the key is the text up to its stored length, padded with blanks
+// to the width as for a character field; a nullable one carries its marker. Written through the
+// engine, read back by another engine; then with a NULL another program put in, and with a
+// text repeated in the candidate tag.
+TEST_F(KeysTest, VarcharTagsAreRebuiltAndReadBackByAnotherEngine) {
+  WriteFile(dir_ / "t.cdx", testing::MakeIndex({
+                                {"VC", "VC", 6},
+                                {"UVC", "UPPER(VC)", 6, 0x64, "!EMPTY(VC)"},  // candidate
+                                {"NVC", "NVC", 5, 0x62},                      // nullable
+                            }));
+  auto row = [](const char* code, const char* vc, const char* nvc) {
+    return Row{{"CODIGO", code}, {"VC", vc}, {"NVC", nvc}};
+  };
+  const std::vector<Row> rows = {row("00001", "b", "wxyz"), row("00002", "A", ""),
+                                 row("00003", "a b", "w"), row("00004", "", "xy"),
+                                 row("00005", "abcdefgh", "w")};
+  Fill(rows);
+  EXPECT_EQ(testing::CheckCdx(ReadFile(dir_ / "t.cdx")), std::vector<std::string>());
+#ifndef _WIN32  // no Perl under Wine
+  // By hand: the blank text first, then byte order ("a b" before "abcdef"); the candidate
+  // tag leaves the empty one out; the nullable tag's keys start with 0x80.
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "VC", "keys"), "4:,2:41,3:612062,5:616263646566,1:62\n");
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "UVC", ""), "2,3,5,1\n");
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "NVC", "keys"),
+            "2:80,3:8077,5:8077,1:807778797a,4:807879\n");
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "NVC", "seek " + Hex("\x80xy")), "4:807879\n");
+#endif
+
+  // Another program sets NVC NULL in record 3 and leaves the old bytes and length behind:
+  // the key is the NULL marker alone, first.
+  std::string dbf = ReadFile(dir_ / "t.dbf");
+  const TableSchema schema = ParseTableHeader(
+      std::string_view(dbf).substr(0, std::min(dbf.size(), kMaxHeaderBytes)), dbf.size(), "t");
+  dbf[schema.header_length + 2 * schema.record_length + kFlagsAt] |= 0x10;
+  {
+    FileStatus st;
+    std::unique_ptr<File> in = File::Open(dir_ / "t.cdx", File::Mode::kReadShared, &st);
+    std::unique_ptr<CdxIndex> index = CdxIndex::Load(*in, schema, "t");
+    std::unique_ptr<CdxBuilder> builder = index->NewBuilder();
+    for (uint32_t r = 1; r <= schema.record_count; r++)
+      builder->Add(r, dbf.data() + schema.header_length + (r - 1) * schema.record_length);
+    std::unique_ptr<File> out = File::Open(dir_ / "built.cdx", File::Mode::kCreateExclusive, &st);
+    builder->WriteTo(*out);
+  }
+  EXPECT_EQ(testing::CheckCdx(ReadFile(dir_ / "built.cdx")), std::vector<std::string>());
+#ifndef _WIN32
+  EXPECT_EQ(XbaseIndex(dir_ / "built.cdx", "NVC", "keys"),
+            "3:00,2:80,5:8077,1:807778797a,4:807879\n");
+#endif
+
+  // The same text but for its letter case twice in the candidate tag: refused, files kept.
+  std::vector<Row> twice = rows;
+  twice[4]["VC"] = "B";
+  const auto before = Snapshot(dir_.path());
+  std::string repeat = "(accepted)";
+  try {
+    Fill(twice);
+  } catch (const DuplicateKeyError& e) {
+    repeat = e.repeat().tag + " " + e.repeat().key + " " + std::to_string(e.repeat().first_record) +
+             " " + std::to_string(e.repeat().second_record);
+  }
+  EXPECT_EQ(repeat, "UVC B 1 5");
+  EXPECT_TRUE(Snapshot(dir_.path()) == before) << "files changed";
+}
+
 // Records another program wrote with NULL in a nullable field: their keys carry the NULL
 // marker and come before every value.
 TEST_F(KeysTest, NullValuesOfAnotherProgramSortFirst) {

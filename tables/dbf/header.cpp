@@ -145,7 +145,7 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
   if (s.is_vfp()) {
     // Null bits: each variable-length field takes one bit, then each nullable field another.
     for (FieldDef& f : s.fields) {
-      if (f.type == 'V' || f.type == 'Q') ++null_bits;
+      if (f.type == 'V' || f.type == 'Q') f.varlength_bit = null_bits++;
       if ((f.flags & kFieldNullable) != 0) f.null_bit = null_bits++;
     }
     if (null_bits > 0 && s.null_flags_field < 0) Invalid(path, "_NullFlags missing");
