@@ -610,5 +610,71 @@ TEST_F(KeysImportTest, VisualFoxProTableWithNullableKeyAndVarcharLoads) {
   EXPECT_EQ(problems, std::vector<std::string>{message});
 }
 
+// The check (--verificar) and the import agree on the keys of a primary or candidate tag,
+// though the check never writes its records: autoincrement numbers, RECNO() in a key or a
+// FOR condition, and a key of binary bytes, named readably by both.
+TEST_F(KeysImportTest, CheckAndImportAgreeOnEveryCandidateKey) {
+  const fs::path dbf = root() / "export/sindicat.dbf", cdx = root() / "export/sindicat.cdx";
+  const std::string sample = ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt");
+  // The three unions, then the first again: code 001 on lines 1 and 4.
+  const std::string path =
+      Export("sindicatos.txt", sample + sample.substr(0, sample.find('\n') + 1));
+  struct Case {
+    const char* what;
+    TagSpec tag;
+    std::string repeat;  // what both say of the repeat; empty: none, the import loads
+    std::string keys;    // loaded: the tag's keys as XBase::Index reads them
+  } cases[] = {
+      {"autoincrement primary key in BINTOC",
+       {"PK", "BINTOC(ID)", 4, 0x64},
+       "",
+       "1:80000001,2:80000002,3:80000003,4:80000004"},
+      {"autoincrement primary key", {"PK", "ID", 4, 0x64}, "", ""},
+      {"RECNO() in the FOR condition", {"COD", "CODIGO_SID", 3, 0x64, "RECNO() < 4"}, "", ""},
+      {"RECNO() in the key",
+       {"COD", "CODIGO_SID+STR(RECNO(),1)", 4, 0x64},
+       "",
+       "1:30303131,4:30303134,2:30303232,3:30303333"},
+      {"code repeated", {"COD", "CODIGO_SID", 3, 0x64}, "a chave \"001\" se repete", ""},
+      {"binary key repeated",
+       {"BIN", "BINTOC(VAL(CODIGO_SID))", 4, 0x64},
+       "a chave \"0x80000001\" se repete",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string table = testing::MakeTable(
+        0x30, 0x01, {{"ID", 'I', 4, 0, 0x0C}, {"CODIGO_SID", 'C', 3}, {"DESC_SID", 'C', 50}});
+    table[32 + 19] = 1;  // ID: next value 1, step 1
+    table[32 + 23] = 1;
+    WriteFile(dbf, table);
+    WriteFile(cdx, testing::MakeIndex({c.tag}));
+
+    std::vector<std::string> problems;
+    VerifyExportFile(
+        Stages()[3], path, settings_, [&](const ImportError& e) { problems.push_back(e.what()); },
+        nullptr);
+    std::string message;
+    try {
+      LoadStage(Stages()[3], path, settings_, nullptr);
+    } catch (const ImportError& e) {
+      message = e.what();
+    }
+    if (c.repeat.empty()) {
+      EXPECT_EQ(problems, std::vector<std::string>());
+      EXPECT_EQ(message, "");
+#ifndef _WIN32  // no Perl under Wine
+      if (!c.keys.empty()) {
+        EXPECT_EQ(XbaseIndex(cdx.string(), c.tag.name, "keys"), c.keys + "\n");
+      }
+#endif
+      continue;
+    }
+    EXPECT_NE(message.find(c.repeat + ": linha 1 e linha 4 do arquivo"), std::string::npos)
+        << message;
+    EXPECT_EQ(problems, std::vector<std::string>{message});
+  }
+}
+
 }  // namespace
 }  // namespace importador

@@ -331,6 +331,7 @@ class KeyCheck : public CdxKeyCheck {
   bool empty() const { return tags_.empty(); }
 
   void Add(uint32_t recno, const char* record) override {
+    RecordNumberScope numbered(recno);  // RECNO() as the builder will see it
     for (TagData& t : tags_) {
       if (t.def.condition != nullptr && !t.def.condition->EvaluateLogical(record)) continue;
       t.maker.Make(record, t.keys.Append(recno));

@@ -1,5 +1,6 @@
 #include "tables/cdx/keys.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -172,6 +173,17 @@ std::string KeyText(const uint8_t* key, uint16_t key_length, char key_type, bool
     case 'C': {
       size_t n = key_length;
       while (n > 0 && key[n - 1] == ' ') n--;
+      // A key made of binary bytes (BINTOC, CHR) cannot be shown as text: its control bytes
+      // would reach the console and the message boxes as they are. Its bytes in hexadecimal
+      // still tell one key from another.
+      if (std::any_of(key, key + n, [](uint8_t c) { return c < 0x20 || c == 0x7F; })) {
+        std::string hex = "0x";
+        for (size_t i = 0; i < n; i++) {
+          std::snprintf(buf, sizeof buf, "%02X", key[i]);
+          hex += buf;
+        }
+        return hex;
+      }
       return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(key), n));
     }
     case 'L':
