@@ -606,5 +606,53 @@ TEST(VarcharExprTest, TextEndsWhereTheLengthBitSays) {
   EXPECT_THROW(Expression::Compile("VC", alone), ExprError);
 }
 
+// ISNULL and NVL of a field read its NULL bit in _NullFlags; a field that accepts no NULL is
+// never NULL; of anything but a field they are refused, the NULL not being carried through
+// other expressions.
+TEST(NullExprTest, IsNullAndNvlReadTheFieldsNullBit) {
+  auto field = [](const char* name, char type, uint32_t length, uint32_t offset, int null_bit) {
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.length = length;
+    f.offset = offset;
+    f.null_bit = null_bit;
+    return f;
+  };
+  // NOME: null bit 0x02 (0x01 would be another field's); QTD accepts no NULL.
+  const std::vector<FieldDef> fields = {field("NOME", 'C', 4, 1, 1), field("QTD", 'N', 3, 5, -1),
+                                        field("_NullFlags", '0', 1, 8, -1)};
+  struct Case {
+    std::string expr;
+    std::string null_rec, value_rec;  // results with NOME NULL, and with a value
+  } cases[] = {
+      {"IIF(ISNULL(NOME),'S','N')", "S   ", "N   "},
+      {"IIF(ISNULL(QTD),'S','N')", "N   ", "N   "},
+      {"NVL(NOME,'--')+'|'", "--|  ", "ana |"},
+      {"STR(NVL(QTD,0),3)", " 12 ", " 12 "},
+  };
+  const std::string value = " ana  12\x01"s, null = " ana  12\x03"s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    std::unique_ptr<Expression> e = Expression::Compile(c.expr, fields);
+    std::string out(static_cast<size_t>(e->width()), '?');
+    e->EvaluateCharacter(null.data(), out.data());
+    EXPECT_EQ(out, c.null_rec.substr(0, out.size()));
+    e->EvaluateCharacter(value.data(), out.data());
+    EXPECT_EQ(out, c.value_rec.substr(0, out.size()));
+  }
+  for (const auto& [expr, why] : std::vector<std::pair<std::string, std::string>>{
+           {"ISNULL(UPPER(NOME))", "function ISNULL: only of a field"},
+           {"NVL('a','b')", "function NVL: only of a field"},
+           {"NVL(NOME,1)", "type mismatch: NVL of character and numeric"}}) {
+    try {
+      Expression::Compile(expr, fields);
+      ADD_FAILURE() << expr << " compiled";
+    } catch (const ExprError& e) {
+      EXPECT_EQ(e.what(), why);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace importador

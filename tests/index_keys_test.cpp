@@ -636,6 +636,14 @@ TEST_F(KeysImportTest, CheckAndImportAgreeOnEveryCandidateKey) {
        "",
        "1:30303131,4:30303134,2:30303232,3:30303333"},
       {"code repeated", {"COD", "CODIGO_SID", 3, 0x64}, "a chave \"001\" se repete", ""},
+      {"ISNULL in the FOR condition",
+       {"COD", "CODIGO_SID", 3, 0x64, "!ISNULL(OBS)"},
+       "a chave \"001\" se repete",
+       ""},
+      {"NVL in the key",
+       {"COD", "NVL(OBS,'x')+CODIGO_SID", 8, 0x64},
+       "a chave \"     001\" se repete",
+       ""},
       {"binary key repeated",
        {"BIN", "BINTOC(VAL(CODIGO_SID))", 4, 0x64},
        "a chave \"0x80000001\" se repete",
@@ -644,7 +652,12 @@ TEST_F(KeysImportTest, CheckAndImportAgreeOnEveryCandidateKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string table = testing::MakeTable(
-        0x30, 0x01, {{"ID", 'I', 4, 0, 0x0C}, {"CODIGO_SID", 'C', 3}, {"DESC_SID", 'C', 50}});
+        0x30, 0x01,
+        {{"ID", 'I', 4, 0, 0x0C},
+         {"CODIGO_SID", 'C', 3},
+         {"DESC_SID", 'C', 50},
+         {"OBS", 'C', 5, 0, 0x02},  // never NULL in the records the import writes
+         {"_NullFlags", '0', 1, 0, 0x05}});
     table[32 + 19] = 1;  // ID: next value 1, step 1
     table[32 + 23] = 1;
     WriteFile(dbf, table);

@@ -180,7 +180,9 @@ class DeletedFlag : public Node {
 
 }  // namespace
 
-NodePtr MakeFieldNode(const FieldDef& f, const FieldDef* null_flags) {
+namespace {
+
+NodePtr MakeValueNode(const FieldDef& f, const FieldDef* null_flags) {
   if (!f.is_system()) {
     switch (f.type) {
       case 'C':
@@ -224,6 +226,20 @@ NodePtr MakeFieldNode(const FieldDef& f, const FieldDef* null_flags) {
   }
   throw ExprError("field " + f.name + " of type " + std::string(1, f.type) + " (length " +
                   std::to_string(f.length) + ")");
+}
+
+}  // namespace
+
+NodePtr MakeFieldNode(const FieldDef& f, const FieldDef* null_flags) {
+  NodePtr node = MakeValueNode(f, null_flags);
+  if (null_flags != nullptr && f.null_bit >= 0 &&
+      null_flags->length * 8 > static_cast<uint32_t>(f.null_bit)) {
+    node->MarkField(null_flags->offset + static_cast<uint32_t>(f.null_bit / 8),
+                    static_cast<uint8_t>(1u << (f.null_bit % 8)));
+  } else {
+    node->MarkField(0, 0);
+  }
+  return node;
 }
 
 NodePtr MakeDeletedNode() {
