@@ -69,7 +69,9 @@ const std::vector<Case>& Cases() {
        [](const fs::path& d, const fs::path&) {
          testing::WriteFile(d / "sindicat.dbf", "CODIGO;DESCRICAO\r\n001;COMERCIO\r\n");
        },
-       true, "(not a table file: unknown version byte)"},
+       true,
+       "(não é um arquivo de tabela: o primeiro byte não é o de nenhum tipo de tabela conhecido; "
+       "confira o arquivo ou restaure a tabela de uma cópia de segurança)"},
       {"memo field in a dBASE III table", kUnions,
        [](const fs::path& d, const fs::path&) {
          fs::remove(d / "sindicat.cdx");

@@ -378,30 +378,34 @@ TEST_F(KeysTest, TagsThatCannotBeKeptRightAreRefused) {
        0x30,
        {{"APELIDO", "APELIDO", 8, 0x62}},
        0,
-       "index tag APELIDO: o tamanho da chave, 8 bytes, não é o da expressão mais o byte que "
+       "etiqueta APELIDO do índice: o tamanho da chave, 8 bytes, não é o da expressão mais o byte "
+       "que "
        "marca NULL (8 + 1 bytes): a etiqueta não segue o formato de chave de campo que aceita "
        "NULL e não pode ser refeita"},
       {"nullable numeric key without its marker",
        0x30,
        {{"QTD", "QTD", 8, 0x66}},
        0,
-       "index tag QTD: o tamanho da chave, 8 bytes, não é o da expressão mais o byte que marca "
+       "etiqueta QTD do índice: o tamanho da chave, 8 bytes, não é o da expressão mais o byte que "
+       "marca "
        "NULL (8 + 1 bytes)"},
       {"marker bit outside Visual FoxPro",
        0x03,
        {{"CODIGO", "CODIGO", 6, 0x62}},
        0,
-       "index tag CODIGO: unsupported option bits 0x02 (temporary/partial index)"},
+       "etiqueta CODIGO do índice: tem as opções 0x02 (índice temporário ou parcial), que o "
+       "Importador não sabe refazer"},
       {"primary key in another collation",
        0x30,
        {{"CODIGO", "CODIGO", 5, 0x64}},
        at(0, 494),
-       "index tag CODIGO: collation GENERAL is not supported (only machine order)"},
+       "etiqueta CODIGO do índice: está na ordenação GENERAL, e o Importador só refaz a ordem de "
+       "máquina (MACHINE)"},
       {"primary key as a bit vector",
        0x30,
        {{"CODIGO", "CODIGO", 5, 0x74}},
        0,
-       "index tag CODIGO: unsupported option bits 0x10 (bit-vector index)"},
+       "etiqueta CODIGO do índice: tem as opções 0x10 (índice de vetor de bits)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

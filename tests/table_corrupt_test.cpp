@@ -79,8 +79,9 @@ const Case kCases[] = {
     {"currency field 1 wide", "vfp", "dbf", kPatch, Descriptor(8) + 16, "\x01",
      "bad width of field SALDO"},
     {"field at a wrong place", "vfp", "dbf", kPatch, Descriptor(2) + 12, U32(12),
-     "field NOME at a wrong place"},
-    {"unknown version byte", "fox2memo", "dbf", kPatch, 0, "\x05", "unknown version byte"},
+     "(o campo NOME não está na posição do registro que as larguras dos campos anteriores dão: "
+     "cabeçalho danificado; restaure a tabela de uma cópia de segurança)"},
+    {"unknown version byte", "fox2memo", "dbf", kPatch, 0, "\x05", "não é um arquivo de tabela"},
     // Positions of 0 in every descriptor are read from the widths; one 0 among real
     // positions is damage, whichever field it is.
     {"one field without position", "vfp", "dbf", kPatch, Descriptor(2) + 12, U32(0),
@@ -97,10 +98,10 @@ const Case kCases[] = {
     {"memo next block inside the header", "fox2memo", "fpt", kPatch, 3, "\x02",
      "Not a valid memo file"},
     {"flagged index missing", "fox2memo", "cdx", kDelete, 0, "", "structural index"},
-    {"index truncated inside its header", "fox2memo", "cdx", 100, 0, "", "index file"},
+    {"index truncated inside its header", "fox2memo", "cdx", 100, 0, "", "arquivo de índice"},
     {"index without its last page", "fox2memo", "cdx", 15360 - 512, 0, "",
      "beyond the end of the file"},
-    {"index empty", "vfp", "cdx", 0, 0, "", "index file"},
+    {"index empty", "vfp", "cdx", 0, 0, "", "arquivo de índice"},
 };
 
 TEST(TableCorrupt, OpenRefusesAndLeavesFilesAlone) {

@@ -21,9 +21,9 @@ std::string OptionBits(uint8_t bits) {
   char buf[8];
   std::snprintf(buf, sizeof(buf), "0x%02X", bits);
   std::string text = buf;
-  if (bits & cdx::kOptPartial) text += " (temporary/partial index)";
-  if (bits & cdx::kOptCustom) text += " (custom or candidate index)";
-  if (bits & cdx::kOptBitVector) text += " (bit-vector index)";
+  if (bits & cdx::kOptPartial) text += " (índice temporário ou parcial)";
+  if (bits & cdx::kOptCustom) text += " (índice personalizado ou candidato)";
+  if (bits & cdx::kOptBitVector) text += " (índice de vetor de bits)";
   return text;
 }
 
@@ -64,10 +64,10 @@ class Index : public CdxIndex {
 
  private:
   [[noreturn]] void FailFile(const std::string& why) const {
-    throw TableError(table_name_ + ": index file: " + why);
+    throw TableError(table_name_ + ": arquivo de índice: " + why);
   }
   [[noreturn]] void FailTag(const std::string& tag, const std::string& why) const {
-    throw TableError(table_name_ + ": index tag " + tag + ": " + why);
+    throw TableError(table_name_ + ": etiqueta " + tag + " do índice: " + why);
   }
 
   void Walk(size_t tag, const std::function<void(const uint8_t*, uint32_t)>& visit) {
@@ -99,7 +99,8 @@ void Index::Load(const TableSchema& schema) {
   why = cdx::ParseIndexHeader(file_header_.data(), &header);
   if (!why.empty()) FailFile("header: " + why);
   if (header.options & ~cdx::kKnownOptions) {
-    FailFile("unsupported option bits " + OptionBits(header.options & ~cdx::kKnownOptions));
+    FailFile("tem as opções " + OptionBits(header.options & ~cdx::kKnownOptions) +
+             ", que o Importador não sabe refazer; recrie o índice no programa que o criou");
   }
 
   std::vector<std::pair<uint32_t, std::string>> entries;
@@ -124,19 +125,32 @@ void Index::LoadTag(const std::string& name, uint32_t header_offset, const Table
   uint8_t known = cdx::kKnownOptions | cdx::kOptCandidate;
   if (schema.is_vfp()) known |= cdx::kOptNullMarker;
   if (header.options & ~known) {
-    FailTag(name, "unsupported option bits " + OptionBits(header.options & ~known));
+    FailTag(name, "tem as opções " + OptionBits(header.options & ~known) +
+                      ", que o Importador não sabe refazer; recrie a etiqueta sem elas no programa "
+                      "que a criou, ou apague-a");
   }
   if (!header.collation.empty() && header.collation != "MACHINE") {
-    FailTag(name, "collation " + header.collation + " is not supported (only machine order)");
+    FailTag(name, "está na ordenação " + header.collation +
+                      ", e o Importador só refaz a ordem de máquina (MACHINE); recrie a etiqueta "
+                      "com SET COLLATE TO \"MACHINE\" no programa que a criou");
   }
-  if (header.order > 1) FailTag(name, "unknown order value " + std::to_string(header.order));
-  if (header.key_expr.empty()) FailTag(name, "has no key expression");
+  if (header.order > 1) {
+    FailTag(name, "tem a ordem " + std::to_string(header.order) +
+                      ", que não é crescente (0) nem decrescente (1): índice danificado; recrie o "
+                      "índice no programa que o criou");
+  }
+  if (header.key_expr.empty())
+    FailTag(
+        name,
+        "não tem expressão de chave: índice danificado; recrie o índice no programa que o criou");
 
-  def.key = Compile(name, "key", header.key_expr, schema);
+  def.key = Compile(name, "a expressão da chave", header.key_expr, schema);
   if (!header.for_expr.empty()) {
-    def.condition = Compile(name, "FOR", header.for_expr, schema);
+    def.condition = Compile(name, "a condição FOR", header.for_expr, schema);
     if (def.condition->type() != ExprType::kLogical) {
-      FailTag(name, "FOR expression \"" + header.for_expr + "\" is not logical");
+      FailTag(name, "a condição FOR \"" + header.for_expr +
+                        "\" não é verdadeira nem falsa: índice danificado; recrie o índice no "
+                        "programa que o criou");
     }
   }
   def.null_marker = (header.options & known & cdx::kOptNullMarker) != 0;
@@ -177,16 +191,18 @@ std::shared_ptr<const Expression> Index::Compile(const std::string& name, const 
   try {
     return Expression::Compile(text, schema.fields);
   } catch (const ExprError& e) {
-    FailTag(name,
-            std::string(what) + " expression \"" + text + "\" cannot be evaluated: " + e.what());
+    FailTag(name, std::string(what) + " \"" + text +
+                      "\" usa o que o Importador não sabe calcular (" + e.what() +
+                      "); recrie a etiqueta com outra expressão no programa que a criou, ou "
+                      "apague-a");
   }
 }
 
 }  // namespace
 
 DuplicateKeyError::DuplicateKeyError(const std::string& table_name, RepeatedKey repeat)
-    : TableError(table_name + ": index tag " + repeat.tag +
-                 ": etiqueta de chave primária ou candidata, que não admite chaves repetidas; a "
+    : TableError(table_name + ": etiqueta " + repeat.tag +
+                 " do índice: chave primária ou candidata, que não admite chaves repetidas; a "
                  "chave \"" +
                  repeat.key + "\" se repete nos registros " + std::to_string(repeat.first_record) +
                  " e " + std::to_string(repeat.second_record)),

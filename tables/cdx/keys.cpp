@@ -84,7 +84,7 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
       expected = 1;
       break;
   }
-  static const char* const kNames[] = {"character", "numeric", "date", "datetime", "logical"};
+  static const char* const kNames[] = {"texto", "número", "data", "data e hora", "lógico"};
   if (null_marker && key_length != expected + 1) {
     return "o tamanho da chave, " + std::to_string(key_length) +
            " bytes, não é o da expressão mais o byte que marca NULL (" + std::to_string(expected) +
@@ -92,9 +92,10 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
            "de campo que aceita NULL e não pode ser refeita";
   }
   if (!null_marker && key_length != expected) {
-    return "key length " + std::to_string(key_length) + " does not match its " +
-           kNames[static_cast<int>(key.type())] + " expression (" + std::to_string(expected) +
-           " bytes)";
+    return "o tamanho da chave, " + std::to_string(key_length) +
+           " bytes, não é o da expressão, que dá " + kNames[static_cast<int>(key.type())] + " de " +
+           std::to_string(expected) +
+           " bytes: a etiqueta não pode ser refeita; recrie o índice no programa que o criou";
   }
   return "";
 }

@@ -68,7 +68,10 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
   if (const char* dialect = OtherDialect(s.version)) {
     Invalid(path, std::string(dialect) + "; o Importador grava tabelas FoxPro e dBASE III");
   }
-  if (!KnownVersion(s.version)) Invalid(path, "not a table file: unknown version byte");
+  if (!KnownVersion(s.version))
+    Invalid(path,
+            "não é um arquivo de tabela: o primeiro byte não é o de nenhum tipo de tabela "
+            "conhecido; confira o arquivo ou restaure a tabela de uma cópia de segurança");
   s.record_count = GetU32(h + 4);
   s.header_length = GetU16(h + 8);
   s.record_length = GetU16(h + 10);
@@ -119,7 +122,9 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
       } else if (stored == 0) {
         if (unplaced.empty()) unplaced = f.name;
       } else if (stored != offset) {
-        Invalid(path, "field " + f.name + " at a wrong place");
+        Invalid(path, "o campo " + f.name +
+                          " não está na posição do registro que as larguras dos campos anteriores "
+                          "dão: cabeçalho danificado; restaure a tabela de uma cópia de segurança");
       }
     }
     if ((f.type == 'N' || f.type == 'F') && f.decimals >= f.length && f.decimals > 0)
