@@ -849,17 +849,20 @@ TEST(CdxLoad, RefusesWhatItCannotKeepRightAndWritesNothing) {
        "fox2memo: etiqueta QTDE do índice: o tamanho da chave, 4 bytes, não é o da expressão, que "
        "dá número de 8 bytes"},
       {"key length out of range", [&](std::string* b) { u16(b, at["NOME"] + 12, 300); },
-       "fox2memo: etiqueta NOME do índice: key length 300 is out of range"},
+       "fox2memo: etiqueta NOME do índice: o tamanho da chave, 300 bytes, está fora do que o "
+       "formato admite; índice danificado: recrie o índice no programa que o criou"},
       {"truncated inside a page", [&](std::string* b) { b->resize(15000); },
-       "fox2memo: arquivo de índice: its size (15000 bytes) is not that of an index"},
+       "fox2memo: arquivo de índice: tem 15000 bytes, o que não é o tamanho de um índice"},
       {"truncated at a page", [&](std::string* b) { b->resize(last_root); },
-       "fox2memo: etiqueta ATIVOS do índice: root: page 0x3A00 lies beyond the end of the file"},
+       "fox2memo: etiqueta ATIVOS do índice: raiz: a página 0x3A00 fica além do fim do arquivo"},
       {"root not a page", [&](std::string* b) { u32(b, at["NOME"], 0x1234); },
-       "fox2memo: etiqueta NOME do índice: root: pointer 0x1234 is not a page offset"},
+       "fox2memo: etiqueta NOME do índice: raiz: o ponteiro 0x1234 não aponta para o início de "
+       "uma página; índice danificado: recrie o índice no programa que o criou"},
       {"root not marked", [&](std::string* b) { u8(b, RootOf(*b, at["SETCOD"]), 2); },
-       "fox2memo: etiqueta SETCOD do índice: its root node is not marked as root"},
+       "fox2memo: etiqueta SETCOD do índice: a raiz da árvore não está marcada como raiz"},
       {"tag list outside", [&](std::string* b) { u32(b, 0, 0x10000); },
-       "fox2memo: arquivo de índice: list of tags: page 0x10000 lies beyond the end of the file"},
+       "fox2memo: arquivo de índice: lista de etiquetas: a página 0x10000 fica além do fim do "
+       "arquivo"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {

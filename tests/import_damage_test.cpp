@@ -109,7 +109,7 @@ const std::vector<Case>& Cases() {
        "cópia de segurança)"},
       {"index page outside the file", kUnions,
        [](const fs::path& d, const fs::path&) { Patch(d / "sindicat.cdx", 0, U32(0x7F000000)); },
-       true, "lies beyond the end of the file"},
+       true, "fica além do fim do arquivo"},
       {"index missing", kUnions,
        [](const fs::path& d, const fs::path&) { fs::remove(d / "sindicat.cdx"); }, true,
        "sindicat.cdx does not exist)"},

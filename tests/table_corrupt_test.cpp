@@ -103,7 +103,7 @@ const Case kCases[] = {
     {"flagged index missing", "fox2memo", "cdx", kDelete, 0, "", "structural index"},
     {"index truncated inside its header", "fox2memo", "cdx", 100, 0, "", "arquivo de índice"},
     {"index without its last page", "fox2memo", "cdx", 15360 - 512, 0, "",
-     "beyond the end of the file"},
+     "além do fim do arquivo"},
     {"index empty", "vfp", "cdx", 0, 0, "", "arquivo de índice"},
 };
 

@@ -294,7 +294,7 @@ uint64_t Builder::WriteTo(File& out) {
     TagData& t = tags_[i];
     const uint64_t at = writer.size();
     if (at + kHeaderSize + pages.pages() * kPage > kNone)
-      throw TableError(table_name_ + ": the index would exceed 4 GB");
+      throw TableError(table_name_ + ": o índice passaria de 4 GB, o máximo que o formato admite");
     header_offsets[i] = static_cast<uint32_t>(at);
     writer.Skip(2);
     uint32_t first = header_offsets[i] + static_cast<uint32_t>(kHeaderSize);
@@ -305,7 +305,8 @@ uint64_t Builder::WriteTo(File& out) {
     PutU32(header.data() + kHdrRoot, first + (count - 1) * static_cast<uint32_t>(kPage));
     writer.Patch(at, header.data(), header.size());
   }
-  if (writer.size() > kNone) throw TableError(table_name_ + ": the index would exceed 4 GB");
+  if (writer.size() > kNone)
+    throw TableError(table_name_ + ": o índice passaria de 4 GB, o máximo que o formato admite");
 
   std::vector<uint8_t> list = ListPages(header_offsets, max_offset);
   writer.Patch(kHeaderSize, list.data(), list.size());

@@ -73,7 +73,8 @@ class Index : public CdxIndex {
   void Walk(size_t tag, const std::function<void(const uint8_t*, uint32_t)>& visit) {
     const CdxTag& t = tags_.at(tag);
     std::string why = reader_.Walk(roots_[tag], t.key_length, cdx::PadFor(t.key_type), visit);
-    if (!why.empty()) FailTag(t.name, why);
+    if (!why.empty())
+      FailTag(t.name, why + "; índice danificado: recrie o índice no programa que o criou");
   }
 
   void LoadTag(const std::string& name, uint32_t header_offset, const TableSchema& schema);
@@ -91,13 +92,16 @@ class Index : public CdxIndex {
 void Index::Load(const TableSchema& schema) {
   uint64_t size = reader_.file_size();
   if (size < cdx::kHeaderSize || size % cdx::kPageSize != 0) {
-    FailFile("its size (" + std::to_string(size) + " bytes) is not that of an index; truncated?");
+    FailFile("tem " + std::to_string(size) +
+             " bytes, o que não é o tamanho de um índice: arquivo cortado ou danificado; recrie o "
+             "índice no programa que o criou");
   }
   std::string why = reader_.Read(0, file_header_.data(), cdx::kHeaderSize);
-  if (!why.empty()) FailFile(why);
+  if (!why.empty()) FailFile(why + "; índice danificado: recrie o índice no programa que o criou");
   cdx::IndexHeader header;
   why = cdx::ParseIndexHeader(file_header_.data(), &header);
-  if (!why.empty()) FailFile("header: " + why);
+  if (!why.empty())
+    FailFile("cabeçalho: " + why + "; índice danificado: recrie o índice no programa que o criou");
   if (header.options & ~cdx::kKnownOptions) {
     FailFile("tem as opções " + OptionBits(header.options & ~cdx::kKnownOptions) +
              ", que o Importador não sabe refazer; recrie o índice no programa que o criou");
@@ -107,7 +111,9 @@ void Index::Load(const TableSchema& schema) {
   why = reader_.Walk(header.root, header.key_length, ' ', [&](const uint8_t* key, uint32_t recno) {
     entries.emplace_back(recno, TrimPads(key, header.key_length));
   });
-  if (!why.empty()) FailFile("list of tags: " + why);
+  if (!why.empty())
+    FailFile("lista de etiquetas: " + why +
+             "; índice danificado: recrie o índice no programa que o criou");
   // Header order is creation order, which a rewrite keeps.
   std::sort(entries.begin(), entries.end());
   for (const auto& [offset, name] : entries) LoadTag(name, offset, schema);
@@ -117,10 +123,13 @@ void Index::LoadTag(const std::string& name, uint32_t header_offset, const Table
   TagDef def;
   def.name = name;
   std::string why = reader_.Read(header_offset, def.header.data(), cdx::kHeaderSize);
-  if (!why.empty()) FailTag(name, "header: " + why);
+  if (!why.empty())
+    FailTag(name,
+            "cabeçalho: " + why + "; índice danificado: recrie o índice no programa que o criou");
   cdx::IndexHeader header;
   why = cdx::ParseIndexHeader(def.header.data(), &header);
-  if (!why.empty()) FailTag(name, why);
+  if (!why.empty())
+    FailTag(name, why + "; índice danificado: recrie o índice no programa que o criou");
   // Only a Visual FoxPro table has fields that accept NULL, and so keys with their marker.
   uint8_t known = cdx::kKnownOptions | cdx::kOptCandidate;
   if (schema.is_vfp()) known |= cdx::kOptNullMarker;
@@ -164,9 +173,12 @@ void Index::LoadTag(const std::string& name, uint32_t header_offset, const Table
 
   uint8_t root[cdx::kPageSize];
   why = reader_.Read(header.root, root, sizeof(root));
-  if (!why.empty()) FailTag(name, "root: " + why);
+  if (!why.empty())
+    FailTag(name, "raiz: " + why + "; índice danificado: recrie o índice no programa que o criou");
   if (!(cdx::ReadNodeHeader(root).attributes & cdx::kAttrRoot)) {
-    FailTag(name, "its root node is not marked as root");
+    FailTag(name,
+            "a raiz da árvore não está marcada como raiz; índice danificado: recrie o índice no "
+            "programa que o criou");
   }
 
   CdxTag tag;
