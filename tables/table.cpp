@@ -282,9 +282,45 @@ const TableSchema& Table::schema() const {
   if (!impl_) throw TableError(kClosed);
   return impl_->schema;
 }
+namespace {
+
+// The import numbers autoincrement fields as it writes each record (WriteRecord); a record
+// built for the check alone still has them blank. The check numbers them the same way, so
+// that a key over such a field (often a Visual FoxPro table's primary key) is seen as the
+// import will write it, not as one value repeated.
+class NumberedKeyCheck : public CdxKeyCheck {
+ public:
+  NumberedKeyCheck(std::unique_ptr<CdxKeyCheck> check, std::vector<FieldDef> counters,
+                   uint32_t record_length)
+      : check_(std::move(check)), counters_(std::move(counters)), record_(record_length, '\0') {}
+
+  void Add(uint32_t recno, const char* record) override {
+    std::memcpy(record_.data(), record, record_.size());
+    for (FieldDef& f : counters_) {
+      PutU32(&record_[f.offset], f.autoinc_next);
+      f.autoinc_next += f.autoinc_step;
+    }
+    check_->Add(recno, record_.data());
+  }
+  std::vector<RepeatedKey> Repeats() override { return check_->Repeats(); }
+
+ private:
+  std::unique_ptr<CdxKeyCheck> check_;
+  std::vector<FieldDef> counters_;  // the autoincrement fields, each with its next value
+  std::string record_;
+};
+
+}  // namespace
+
 std::unique_ptr<CdxKeyCheck> Table::NewKeyCheck() const {
   if (!impl_) throw TableError(kClosed);
-  return impl_->index ? impl_->index->NewKeyCheck() : nullptr;
+  if (!impl_->index) return nullptr;
+  std::unique_ptr<CdxKeyCheck> check = impl_->index->NewKeyCheck();
+  if (!check || impl_->autoincrement_fields.empty()) return check;
+  std::vector<FieldDef> counters;
+  for (int i : impl_->autoincrement_fields) counters.push_back(impl_->schema.fields[i]);
+  return std::make_unique<NumberedKeyCheck>(std::move(check), std::move(counters),
+                                            impl_->schema.record_length);
 }
 uint32_t Table::RecordCount() const {
   return impl_ ? impl_->count : 0;

@@ -141,7 +141,8 @@ class Table {
 
   // A check of the keys that the index's primary and candidate tags forbid to repeat, for
   // records built (EmptyRecord, StoreFieldText) but never written, numbered 1, 2, 3 ... as
-  // they would be; null when the table has no such tag. CommitReplace makes the same check
+  // they would be, their autoincrement fields counted on as writing them would count them;
+  // null when the table has no such tag. CommitReplace makes the same check
   // and refuses, with a DuplicateKeyError, what this one reports. REQUIRES: open.
   std::unique_ptr<CdxKeyCheck> NewKeyCheck() const;
 

@@ -800,54 +800,69 @@ TEST(CdxLoad, RefusesWhatItCannotKeepRightAndWritesNothing) {
        ""},
       {"blank collation", [&](std::string* b) { text(b, at["NOME"] + 494, "        "); }, ""},
       {"general collation", [&](std::string* b) { text(b, at["NOME"] + 494, "GENERAL"); },
-       "fox2memo: index tag NOME: collation GENERAL is not supported"},
+       "fox2memo: etiqueta NOME do índice: está na ordenação GENERAL, e o Importador só refaz a "
+       "ordem de máquina (MACHINE); recrie a etiqueta com SET COLLATE TO \"MACHINE\" no "
+       "programa que a criou"},
       {"temporary bit", [&](std::string* b) { u8(b, at["CODIGO"] + 14, 0x62); },
-       "fox2memo: index tag CODIGO: unsupported option bits 0x02"},
+       "fox2memo: etiqueta CODIGO do índice: tem as opções 0x02 (índice temporário ou parcial), "
+       "que o Importador não sabe refazer; recrie a etiqueta sem elas no programa que a criou, "
+       "ou apague-a"},
       // A primary or candidate key is rebuilt like the others, its keys checked for repeats.
       {"candidate bit", [&](std::string* b) { u8(b, at["SETORU"] + 14, 0x65); }, ""},
       {"bit-vector bit", [&](std::string* b) { u8(b, at["QTDE"] + 14, 0x70); },
-       "fox2memo: index tag QTDE: unsupported option bits 0x10"},
+       "fox2memo: etiqueta QTDE do índice: tem as opções 0x10 (índice de vetor de bits)"},
       {"file header bit", [&](std::string* b) { u8(b, 14, 0xE4); },
-       "fox2memo: index file: unsupported option bits 0x04"},
+       "fox2memo: arquivo de índice: tem as opções 0x04 (índice personalizado ou candidato), que o "
+       "Importador não sabe refazer; recrie o índice no programa que o criou"},
       {"unknown order", [&](std::string* b) { u16(b, at["SALDESC"] + 502, 2); },
-       "fox2memo: index tag SALDESC: unknown order value 2"},
+       "fox2memo: etiqueta SALDESC do índice: tem a ordem 2, que não é crescente (0) nem "
+       "decrescente (1): índice danificado; recrie o índice no programa que o criou"},
       {"unknown field", [&](std::string* b) { SetExpression(b, at["SETCOD"], "SETOR+NOPE", ""); },
-       "fox2memo: index tag SETCOD: key expression \"SETOR+NOPE\" cannot be evaluated: " +
-           ExprErrorText("SETOR+NOPE", records.schema)},
+       "fox2memo: etiqueta SETCOD do índice: a expressão da chave \"SETOR+NOPE\" usa o que o "
+       "Importador não sabe calcular (" +
+           ExprErrorText("SETOR+NOPE", records.schema) +
+           "); recrie a etiqueta com outra expressão no programa que a criou, ou apague-a"},
       {"replacement longer than what it replaces",
        [&](std::string* b) { SetExpression(b, at["NOME"], "STRTRAN(NOME,'a','bb')", ""); },
-       "fox2memo: index tag NOME: key expression \"STRTRAN(NOME,'a','bb')\" cannot be "
-       "evaluated: function STRTRAN: a replacement longer than the text it replaces"},
+       "fox2memo: etiqueta NOME do índice: a expressão da chave \"STRTRAN(NOME,'a','bb')\" usa o "
+       "que o Importador não sabe calcular (function STRTRAN: a replacement longer than the "
+       "text it replaces)"},
       {"BINTOC flags",
        [&](std::string* b) { SetExpression(b, at["QTDE"], "BINTOC(QTDE,'RS')", ""); },
-       "fox2memo: index tag QTDE: key expression \"BINTOC(QTDE,'RS')\" cannot be evaluated: "
-       "function BINTOC: size RS (only 1, 2, 4 or 8)"},
+       "fox2memo: etiqueta QTDE do índice: a expressão da chave \"BINTOC(QTDE,'RS')\" usa o que "
+       "o Importador não sabe calcular (function BINTOC: size RS (only 1, 2, 4 or 8))"},
       {"BINTOC key of another length",
        [&](std::string* b) { SetExpression(b, at["QTDE"], "BINTOC(QTDE)", ""); },
-       "fox2memo: index tag QTDE: key length 8 does not match its character expression (4 "
-       "bytes)"},
+       "fox2memo: etiqueta QTDE do índice: o tamanho da chave, 8 bytes, não é o da expressão, que "
+       "dá texto de 4 bytes: a etiqueta não pode ser refeita; recrie o índice no programa que o "
+       "criou"},
       {"RECNO() in a condition",
        [&](std::string* b) { SetExpression(b, at["ATIVOS"], "UPPER(NOME)", "RECNO() > 10"); }, ""},
       {"FOR not logical",
        [&](std::string* b) { SetExpression(b, at["ATIVOS"], "UPPER(NOME)", "SETOR"); },
-       "fox2memo: index tag ATIVOS: FOR expression \"SETOR\" is not logical"},
+       "fox2memo: etiqueta ATIVOS do índice: a condição FOR \"SETOR\" não é verdadeira nem falsa: "
+       "índice danificado; recrie o índice no programa que o criou"},
       {"character key length", [&](std::string* b) { u16(b, at["CODIGO"] + 12, 7); },
-       "fox2memo: index tag CODIGO: key length 7 does not match its character expression (6 "
-       "bytes)"},
+       "fox2memo: etiqueta CODIGO do índice: o tamanho da chave, 7 bytes, não é o da expressão, "
+       "que dá texto de 6 bytes"},
       {"numeric key length", [&](std::string* b) { u16(b, at["QTDE"] + 12, 4); },
-       "fox2memo: index tag QTDE: key length 4 does not match its numeric expression (8 bytes)"},
+       "fox2memo: etiqueta QTDE do índice: o tamanho da chave, 4 bytes, não é o da expressão, que "
+       "dá número de 8 bytes"},
       {"key length out of range", [&](std::string* b) { u16(b, at["NOME"] + 12, 300); },
-       "fox2memo: index tag NOME: key length 300 is out of range"},
+       "fox2memo: etiqueta NOME do índice: o tamanho da chave, 300 bytes, está fora do que o "
+       "formato admite; índice danificado: recrie o índice no programa que o criou"},
       {"truncated inside a page", [&](std::string* b) { b->resize(15000); },
-       "fox2memo: index file: its size (15000 bytes) is not that of an index"},
+       "fox2memo: arquivo de índice: tem 15000 bytes, o que não é o tamanho de um índice"},
       {"truncated at a page", [&](std::string* b) { b->resize(last_root); },
-       "fox2memo: index tag ATIVOS: root: page 0x3A00 lies beyond the end of the file"},
+       "fox2memo: etiqueta ATIVOS do índice: raiz: a página 0x3A00 fica além do fim do arquivo"},
       {"root not a page", [&](std::string* b) { u32(b, at["NOME"], 0x1234); },
-       "fox2memo: index tag NOME: root: pointer 0x1234 is not a page offset"},
+       "fox2memo: etiqueta NOME do índice: raiz: o ponteiro 0x1234 não aponta para o início de "
+       "uma página; índice danificado: recrie o índice no programa que o criou"},
       {"root not marked", [&](std::string* b) { u8(b, RootOf(*b, at["SETCOD"]), 2); },
-       "fox2memo: index tag SETCOD: its root node is not marked as root"},
+       "fox2memo: etiqueta SETCOD do índice: a raiz da árvore não está marcada como raiz"},
       {"tag list outside", [&](std::string* b) { u32(b, 0, 0x10000); },
-       "fox2memo: index file: list of tags: page 0x10000 lies beyond the end of the file"},
+       "fox2memo: arquivo de índice: lista de etiquetas: a página 0x10000 fica além do fim do "
+       "arquivo"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/calendar.h"
@@ -541,6 +543,115 @@ TEST(JulianDayTest, KnownDaysAndRoundTrip) {
     ASSERT_EQ(JulianDay(year, month, day), jdn);
   }
   EXPECT_EQ(year * 10000 + month * 100 + day, 24001231);
+}
+
+// Varchar fields read as Visual FoxPro reads them: the bytes up to the count in the last
+// byte when the field's length bit is set, the whole width otherwise; what lies past the count
+// is not part of the text. Varbinary, and a varchar whose length bits cannot be found, stay
+// refused.
+TEST(VarcharExprTest, TextEndsWhereTheLengthBitSays) {
+  auto field = [](const char* name, char type, uint32_t length, uint32_t offset, int bit) {
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.length = length;
+    f.offset = offset;
+    f.varlength_bit = bit;
+    return f;
+  };
+  // VC: length bit 0x01, NVC: 0x04 (0x02 would be a null bit).
+  const std::vector<FieldDef> fields = {field("VC", 'V', 6, 1, 0), field("NVC", 'V', 3, 7, 2),
+                                        field("VB", 'Q', 4, 10, 3),
+                                        field("_NullFlags", '0', 1, 14, -1)};
+  struct Case {
+    std::string vc, nvc;
+    uint8_t flags;
+    std::string want;  // VC+'|'+NVC+'|', LEN(VC)
+    double len;
+  } cases[] = {
+      {"ab\0\0\0\x02"s, "xyz", 0x01, "ab|xyz|", 2},
+      {"ab\0x\0\x02"s, "x\0\x01"s, 0x05, "ab|x|", 2},  // bytes past the count ignored
+      {"abcdef", "a  ", 0x00, "abcdef|a  |", 6},       // full: blanks stored are kept
+      {"\0\0\0\0\0\0"s, "\0\0\0"s, 0x05, "||", 0},
+      {"ab\0\0\0\x09"s, "xyz", 0x01, "ab\0\0\0|xyz|"s, 5},  // a count past the room: cut
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    std::string rec = " " + c.vc + c.nvc + "    " + std::string(1, static_cast<char>(c.flags));
+    ASSERT_EQ(rec.size(), 15u);
+    // (The value comes padded to the width of the whole, 11.)
+    EXPECT_EQ(Expression::Compile("VC+'|'+NVC+'|'", fields)->Evaluate(rec.data()).str,
+              c.want + std::string(11 - c.want.size(), ' '));
+    EXPECT_EQ(Expression::Compile("LEN(VC)", fields)->EvaluateNumber(rec.data()), c.len);
+    // The key: the text padded with blanks to the width.
+    std::unique_ptr<Expression> key = Expression::Compile("UPPER(VC)", fields);
+    ASSERT_EQ(key->width(), 6);
+    std::string out(6, '?');
+    key->EvaluateCharacter(rec.data(), out.data());
+    std::string text = c.want.substr(0, c.want.find('|'));
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(out, text + std::string(6 - text.size(), ' '));
+  }
+  for (const auto& [expr, why] :
+       std::vector<std::pair<std::string, std::string>>{{"VB", "field VB of type Q (length 4)"}}) {
+    try {
+      Expression::Compile(expr, fields);
+      ADD_FAILURE() << expr << " compiled";
+    } catch (const ExprError& e) {
+      EXPECT_EQ(e.what(), why);
+    }
+  }
+  // Without a _NullFlags field the length cannot be told.
+  const std::vector<FieldDef> alone = {field("VC", 'V', 6, 1, 0)};
+  EXPECT_THROW(Expression::Compile("VC", alone), ExprError);
+}
+
+// ISNULL and NVL of a field read its NULL bit in _NullFlags; a field that accepts no NULL is
+// never NULL; of anything but a field they are refused, the NULL not being carried through
+// other expressions.
+TEST(NullExprTest, IsNullAndNvlReadTheFieldsNullBit) {
+  auto field = [](const char* name, char type, uint32_t length, uint32_t offset, int null_bit) {
+    FieldDef f;
+    f.name = name;
+    f.type = type;
+    f.length = length;
+    f.offset = offset;
+    f.null_bit = null_bit;
+    return f;
+  };
+  // NOME: null bit 0x02 (0x01 would be another field's); QTD accepts no NULL.
+  const std::vector<FieldDef> fields = {field("NOME", 'C', 4, 1, 1), field("QTD", 'N', 3, 5, -1),
+                                        field("_NullFlags", '0', 1, 8, -1)};
+  struct Case {
+    std::string expr;
+    std::string null_rec, value_rec;  // results with NOME NULL, and with a value
+  } cases[] = {
+      {"IIF(ISNULL(NOME),'S','N')", "S   ", "N   "},
+      {"IIF(ISNULL(QTD),'S','N')", "N   ", "N   "},
+      {"NVL(NOME,'--')+'|'", "--|  ", "ana |"},
+      {"STR(NVL(QTD,0),3)", " 12 ", " 12 "},
+  };
+  const std::string value = " ana  12\x01"s, null = " ana  12\x03"s;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expr);
+    std::unique_ptr<Expression> e = Expression::Compile(c.expr, fields);
+    std::string out(static_cast<size_t>(e->width()), '?');
+    e->EvaluateCharacter(null.data(), out.data());
+    EXPECT_EQ(out, c.null_rec.substr(0, out.size()));
+    e->EvaluateCharacter(value.data(), out.data());
+    EXPECT_EQ(out, c.value_rec.substr(0, out.size()));
+  }
+  for (const auto& [expr, why] : std::vector<std::pair<std::string, std::string>>{
+           {"ISNULL(UPPER(NOME))", "function ISNULL: only of a field"},
+           {"NVL('a','b')", "function NVL: only of a field"},
+           {"NVL(NOME,1)", "type mismatch: NVL of character and numeric"}}) {
+    try {
+      Expression::Compile(expr, fields);
+      ADD_FAILURE() << expr << " compiled";
+    } catch (const ExprError& e) {
+      EXPECT_EQ(e.what(), why);
+    }
+  }
 }
 
 }  // namespace

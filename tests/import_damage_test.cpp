@@ -69,7 +69,9 @@ const std::vector<Case>& Cases() {
        [](const fs::path& d, const fs::path&) {
          testing::WriteFile(d / "sindicat.dbf", "CODIGO;DESCRICAO\r\n001;COMERCIO\r\n");
        },
-       true, "(not a table file: unknown version byte)"},
+       true,
+       "(não é um arquivo de tabela: o primeiro byte não é o de nenhum tipo de tabela conhecido; "
+       "confira o arquivo ou restaure a tabela de uma cópia de segurança)"},
       {"memo field in a dBASE III table", kUnions,
        [](const fs::path& d, const fs::path&) {
          fs::remove(d / "sindicat.cdx");
@@ -88,21 +90,26 @@ const std::vector<Case>& Cases() {
        true, "(field DESC_SID is a memo field"},
       {"header cut short", kUnions,
        [](const fs::path& d, const fs::path&) { Cut(d / "sindicat.dbf", 40); }, true,
-       "(header longer than the file)"},
+       "(o cabeçalho diz ter mais bytes do que o arquivo tem: tabela cortada; restaure-a de "
+       "uma cópia de segurança)"},
       {"record count beyond the file", kUnions,
        [](const fs::path& d, const fs::path&) { Patch(d / "sindicat.dbf", 4, U32(9)); }, true,
-       "(fewer records in the file than its header counts)"},
+       "(o arquivo tem menos registros do que o cabeçalho conta: tabela cortada; restaure-a de "
+       "uma cópia de segurança)"},
       {"field descriptors beyond the record length", kUnions,
        [](const fs::path& d, const fs::path&) { Patch(d / "sindicat.dbf", 10, U16(20)); }, true,
-       "(record length does not match the fields)"},
+       "(o tamanho do registro no cabeçalho não é a soma das larguras dos campos: cabeçalho "
+       "danificado; restaure a tabela de uma cópia de segurança)"},
       {"field of width zero", kUnions,
        [](const fs::path& d, const fs::path&) {
          Patch(d / "sindicat.dbf", Descriptor(0, 16), std::string(1, '\0'));
        },
-       true, "(field CODIGO_SID has no width)"},
+       true,
+       "(o campo CODIGO_SID tem largura 0: cabeçalho danificado; restaure a tabela de uma "
+       "cópia de segurança)"},
       {"index page outside the file", kUnions,
        [](const fs::path& d, const fs::path&) { Patch(d / "sindicat.cdx", 0, U32(0x7F000000)); },
-       true, "lies beyond the end of the file"},
+       true, "fica além do fim do arquivo"},
       {"index missing", kUnions,
        [](const fs::path& d, const fs::path&) { fs::remove(d / "sindicat.cdx"); }, true,
        "sindicat.cdx does not exist)"},

@@ -268,6 +268,71 @@ TEST_F(KeysTest, RepeatedKeyIsRefusedWithItsTagKeyAndRecords) {
   }
 }
 
+// Tags over varchar fields: the key is the text up to its stored length, padded with blanks
+// to the width as for a character field; a nullable one carries its marker. Written through the
+// engine, read back by another engine; then with a NULL another program put in, and with a
+// text repeated in the candidate tag.
+TEST_F(KeysTest, VarcharTagsAreRebuiltAndReadBackByAnotherEngine) {
+  WriteFile(dir_ / "t.cdx", testing::MakeIndex({
+                                {"VC", "VC", 6},
+                                {"UVC", "UPPER(VC)", 6, 0x64, "!EMPTY(VC)"},  // candidate
+                                {"NVC", "NVC", 5, 0x62},                      // nullable
+                            }));
+  auto row = [](const char* code, const char* vc, const char* nvc) {
+    return Row{{"CODIGO", code}, {"VC", vc}, {"NVC", nvc}};
+  };
+  const std::vector<Row> rows = {row("00001", "b", "wxyz"), row("00002", "A", ""),
+                                 row("00003", "a b", "w"), row("00004", "", "xy"),
+                                 row("00005", "abcdefgh", "w")};
+  Fill(rows);
+  EXPECT_EQ(testing::CheckCdx(ReadFile(dir_ / "t.cdx")), std::vector<std::string>());
+#ifndef _WIN32  // no Perl under Wine
+  // By hand: the blank text first, then byte order ("a b" before "abcdef"); the candidate
+  // tag leaves the empty one out; the nullable tag's keys start with 0x80.
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "VC", "keys"), "4:,2:41,3:612062,5:616263646566,1:62\n");
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "UVC", ""), "2,3,5,1\n");
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "NVC", "keys"),
+            "2:80,3:8077,5:8077,1:807778797a,4:807879\n");
+  EXPECT_EQ(XbaseIndex(dir_ / "t.cdx", "NVC", "seek " + Hex("\x80xy")), "4:807879\n");
+#endif
+
+  // Another program sets NVC NULL in record 3 and leaves the old bytes and length behind:
+  // the key is the NULL marker alone, first.
+  std::string dbf = ReadFile(dir_ / "t.dbf");
+  const TableSchema schema = ParseTableHeader(
+      std::string_view(dbf).substr(0, std::min(dbf.size(), kMaxHeaderBytes)), dbf.size(), "t");
+  dbf[schema.header_length + 2 * schema.record_length + kFlagsAt] |= 0x10;
+  {
+    FileStatus st;
+    std::unique_ptr<File> in = File::Open(dir_ / "t.cdx", File::Mode::kReadShared, &st);
+    std::unique_ptr<CdxIndex> index = CdxIndex::Load(*in, schema, "t");
+    std::unique_ptr<CdxBuilder> builder = index->NewBuilder();
+    for (uint32_t r = 1; r <= schema.record_count; r++)
+      builder->Add(r, dbf.data() + schema.header_length + (r - 1) * schema.record_length);
+    std::unique_ptr<File> out = File::Open(dir_ / "built.cdx", File::Mode::kCreateExclusive, &st);
+    builder->WriteTo(*out);
+  }
+  EXPECT_EQ(testing::CheckCdx(ReadFile(dir_ / "built.cdx")), std::vector<std::string>());
+#ifndef _WIN32
+  EXPECT_EQ(XbaseIndex(dir_ / "built.cdx", "NVC", "keys"),
+            "3:00,2:80,5:8077,1:807778797a,4:807879\n");
+#endif
+
+  // The same text but for its letter case twice in the candidate tag: refused, files kept.
+  std::vector<Row> twice = rows;
+  twice[4]["VC"] = "B";
+  const auto before = Snapshot(dir_.path());
+  std::string repeat = "(accepted)";
+  try {
+    Fill(twice);
+  } catch (const DuplicateKeyError& e) {
+    repeat = e.repeat().tag + " " + e.repeat().key + " " + std::to_string(e.repeat().first_record) +
+             " " + std::to_string(e.repeat().second_record);
+  }
+  EXPECT_EQ(repeat, "UVC B 1 5");
+  EXPECT_TRUE(Snapshot(dir_.path()) == before) << "files changed";
+}
+
 // Records another program wrote with NULL in a nullable field: their keys carry the NULL
 // marker and come before every value.
 TEST_F(KeysTest, NullValuesOfAnotherProgramSortFirst) {
@@ -313,30 +378,34 @@ TEST_F(KeysTest, TagsThatCannotBeKeptRightAreRefused) {
        0x30,
        {{"APELIDO", "APELIDO", 8, 0x62}},
        0,
-       "index tag APELIDO: o tamanho da chave, 8 bytes, não é o da expressão mais o byte que "
+       "etiqueta APELIDO do índice: o tamanho da chave, 8 bytes, não é o da expressão mais o byte "
+       "que "
        "marca NULL (8 + 1 bytes): a etiqueta não segue o formato de chave de campo que aceita "
        "NULL e não pode ser refeita"},
       {"nullable numeric key without its marker",
        0x30,
        {{"QTD", "QTD", 8, 0x66}},
        0,
-       "index tag QTD: o tamanho da chave, 8 bytes, não é o da expressão mais o byte que marca "
+       "etiqueta QTD do índice: o tamanho da chave, 8 bytes, não é o da expressão mais o byte que "
+       "marca "
        "NULL (8 + 1 bytes)"},
       {"marker bit outside Visual FoxPro",
        0x03,
        {{"CODIGO", "CODIGO", 6, 0x62}},
        0,
-       "index tag CODIGO: unsupported option bits 0x02 (temporary/partial index)"},
+       "etiqueta CODIGO do índice: tem as opções 0x02 (índice temporário ou parcial), que o "
+       "Importador não sabe refazer"},
       {"primary key in another collation",
        0x30,
        {{"CODIGO", "CODIGO", 5, 0x64}},
        at(0, 494),
-       "index tag CODIGO: collation GENERAL is not supported (only machine order)"},
+       "etiqueta CODIGO do índice: está na ordenação GENERAL, e o Importador só refaz a ordem de "
+       "máquina (MACHINE)"},
       {"primary key as a bit vector",
        0x30,
        {{"CODIGO", "CODIGO", 5, 0x74}},
        0,
-       "index tag CODIGO: unsupported option bits 0x10 (bit-vector index)"},
+       "etiqueta CODIGO do índice: tem as opções 0x10 (índice de vetor de bits)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -543,6 +612,85 @@ TEST_F(KeysImportTest, VisualFoxProTableWithNullableKeyAndVarcharLoads) {
       Stages()[3], twice, settings_, [&](const ImportError& e) { problems.push_back(e.what()); },
       nullptr);
   EXPECT_EQ(problems, std::vector<std::string>{message});
+}
+
+// The check (--verificar) and the import agree on the keys of a primary or candidate tag,
+// though the check never writes its records: autoincrement numbers, RECNO() in a key or a
+// FOR condition, and a key of binary bytes, named readably by both.
+TEST_F(KeysImportTest, CheckAndImportAgreeOnEveryCandidateKey) {
+  const fs::path dbf = root() / "export/sindicat.dbf", cdx = root() / "export/sindicat.cdx";
+  const std::string sample = ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt");
+  // The three unions, then the first again: code 001 on lines 1 and 4.
+  const std::string path =
+      Export("sindicatos.txt", sample + sample.substr(0, sample.find('\n') + 1));
+  struct Case {
+    const char* what;
+    TagSpec tag;
+    std::string repeat;  // what both say of the repeat; empty: none, the import loads
+    std::string keys;    // loaded: the tag's keys as XBase::Index reads them
+  } cases[] = {
+      {"autoincrement primary key in BINTOC",
+       {"PK", "BINTOC(ID)", 4, 0x64},
+       "",
+       "1:80000001,2:80000002,3:80000003,4:80000004"},
+      {"autoincrement primary key", {"PK", "ID", 4, 0x64}, "", ""},
+      {"RECNO() in the FOR condition", {"COD", "CODIGO_SID", 3, 0x64, "RECNO() < 4"}, "", ""},
+      {"RECNO() in the key",
+       {"COD", "CODIGO_SID+STR(RECNO(),1)", 4, 0x64},
+       "",
+       "1:30303131,4:30303134,2:30303232,3:30303333"},
+      {"code repeated", {"COD", "CODIGO_SID", 3, 0x64}, "a chave \"001\" se repete", ""},
+      {"ISNULL in the FOR condition",
+       {"COD", "CODIGO_SID", 3, 0x64, "!ISNULL(OBS)"},
+       "a chave \"001\" se repete",
+       ""},
+      {"NVL in the key",
+       {"COD", "NVL(OBS,'x')+CODIGO_SID", 8, 0x64},
+       "a chave \"     001\" se repete",
+       ""},
+      {"binary key repeated",
+       {"BIN", "BINTOC(VAL(CODIGO_SID))", 4, 0x64},
+       "a chave \"0x80000001\" se repete",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string table = testing::MakeTable(
+        0x30, 0x01,
+        {{"ID", 'I', 4, 0, 0x0C},
+         {"CODIGO_SID", 'C', 3},
+         {"DESC_SID", 'C', 50},
+         {"OBS", 'C', 5, 0, 0x02},  // never NULL in the records the import writes
+         {"_NullFlags", '0', 1, 0, 0x05}});
+    table[32 + 19] = 1;  // ID: next value 1, step 1
+    table[32 + 23] = 1;
+    WriteFile(dbf, table);
+    WriteFile(cdx, testing::MakeIndex({c.tag}));
+
+    std::vector<std::string> problems;
+    VerifyExportFile(
+        Stages()[3], path, settings_, [&](const ImportError& e) { problems.push_back(e.what()); },
+        nullptr);
+    std::string message;
+    try {
+      LoadStage(Stages()[3], path, settings_, nullptr);
+    } catch (const ImportError& e) {
+      message = e.what();
+    }
+    if (c.repeat.empty()) {
+      EXPECT_EQ(problems, std::vector<std::string>());
+      EXPECT_EQ(message, "");
+#ifndef _WIN32  // no Perl under Wine
+      if (!c.keys.empty()) {
+        EXPECT_EQ(XbaseIndex(cdx.string(), c.tag.name, "keys"), c.keys + "\n");
+      }
+#endif
+      continue;
+    }
+    EXPECT_NE(message.find(c.repeat + ": linha 1 e linha 4 do arquivo"), std::string::npos)
+        << message;
+    EXPECT_EQ(problems, std::vector<std::string>{message});
+  }
 }
 
 }  // namespace

@@ -295,7 +295,7 @@ uint64_t Builder::WriteTo(File& out) {
     TagData& t = tags_[i];
     const uint64_t at = writer.size();
     if (at + kHeaderSize + pages.pages() * kPage > kNone)
-      throw TableError(table_name_ + ": the index would exceed 4 GB");
+      throw TableError(table_name_ + ": o índice passaria de 4 GB, o máximo que o formato admite");
     header_offsets[i] = static_cast<uint32_t>(at);
     writer.Skip(2);
     uint32_t first = header_offsets[i] + static_cast<uint32_t>(kHeaderSize);
@@ -306,7 +306,8 @@ uint64_t Builder::WriteTo(File& out) {
     PutU32(header.data() + kHdrRoot, first + (count - 1) * static_cast<uint32_t>(kPage));
     writer.Patch(at, header.data(), header.size());
   }
-  if (writer.size() > kNone) throw TableError(table_name_ + ": the index would exceed 4 GB");
+  if (writer.size() > kNone)
+    throw TableError(table_name_ + ": o índice passaria de 4 GB, o máximo que o formato admite");
 
   std::vector<uint8_t> list = ListPages(header_offsets, max_offset);
   writer.Patch(kHeaderSize, list.data(), list.size());
@@ -332,6 +333,7 @@ class KeyCheck : public CdxKeyCheck {
   bool empty() const { return tags_.empty(); }
 
   void Add(uint32_t recno, const char* record) override {
+    RecordNumberScope numbered(recno);  // RECNO() as the builder will see it
     for (TagData& t : tags_) {
       if (t.def.condition != nullptr && !t.def.condition->EvaluateLogical(record)) continue;
       t.maker.Make(record, t.keys.Append(recno));

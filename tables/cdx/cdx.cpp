@@ -21,9 +21,9 @@ std::string OptionBits(uint8_t bits) {
   char buf[8];
   std::snprintf(buf, sizeof(buf), "0x%02X", bits);
   std::string text = buf;
-  if (bits & cdx::kOptPartial) text += " (temporary/partial index)";
-  if (bits & cdx::kOptCustom) text += " (custom or candidate index)";
-  if (bits & cdx::kOptBitVector) text += " (bit-vector index)";
+  if (bits & cdx::kOptPartial) text += " (índice temporário ou parcial)";
+  if (bits & cdx::kOptCustom) text += " (índice personalizado ou candidato)";
+  if (bits & cdx::kOptBitVector) text += " (índice de vetor de bits)";
   return text;
 }
 
@@ -64,16 +64,17 @@ class Index : public CdxIndex {
 
  private:
   [[noreturn]] void FailFile(const std::string& why) const {
-    throw TableError(table_name_ + ": index file: " + why);
+    throw TableError(table_name_ + ": arquivo de índice: " + why);
   }
   [[noreturn]] void FailTag(const std::string& tag, const std::string& why) const {
-    throw TableError(table_name_ + ": index tag " + tag + ": " + why);
+    throw TableError(table_name_ + ": etiqueta " + tag + " do índice: " + why);
   }
 
   void Walk(size_t tag, const std::function<void(const uint8_t*, uint32_t)>& visit) {
     const CdxTag& t = tags_.at(tag);
     std::string why = reader_.Walk(roots_[tag], t.key_length, cdx::PadFor(t.key_type), visit);
-    if (!why.empty()) FailTag(t.name, why);
+    if (!why.empty())
+      FailTag(t.name, why + "; índice danificado: recrie o índice no programa que o criou");
   }
 
   void LoadTag(const std::string& name, uint32_t header_offset, const TableSchema& schema);
@@ -91,22 +92,28 @@ class Index : public CdxIndex {
 void Index::Load(const TableSchema& schema) {
   uint64_t size = reader_.file_size();
   if (size < cdx::kHeaderSize || size % cdx::kPageSize != 0) {
-    FailFile("its size (" + std::to_string(size) + " bytes) is not that of an index; truncated?");
+    FailFile("tem " + std::to_string(size) +
+             " bytes, o que não é o tamanho de um índice: arquivo cortado ou danificado; recrie o "
+             "índice no programa que o criou");
   }
   std::string why = reader_.Read(0, file_header_.data(), cdx::kHeaderSize);
-  if (!why.empty()) FailFile(why);
+  if (!why.empty()) FailFile(why + "; índice danificado: recrie o índice no programa que o criou");
   cdx::IndexHeader header;
   why = cdx::ParseIndexHeader(file_header_.data(), &header);
-  if (!why.empty()) FailFile("header: " + why);
+  if (!why.empty())
+    FailFile("cabeçalho: " + why + "; índice danificado: recrie o índice no programa que o criou");
   if (header.options & ~cdx::kKnownOptions) {
-    FailFile("unsupported option bits " + OptionBits(header.options & ~cdx::kKnownOptions));
+    FailFile("tem as opções " + OptionBits(header.options & ~cdx::kKnownOptions) +
+             ", que o Importador não sabe refazer; recrie o índice no programa que o criou");
   }
 
   std::vector<std::pair<uint32_t, std::string>> entries;
   why = reader_.Walk(header.root, header.key_length, ' ', [&](const uint8_t* key, uint32_t recno) {
     entries.emplace_back(recno, TrimPads(key, header.key_length));
   });
-  if (!why.empty()) FailFile("list of tags: " + why);
+  if (!why.empty())
+    FailFile("lista de etiquetas: " + why +
+             "; índice danificado: recrie o índice no programa que o criou");
   // Header order is creation order, which a rewrite keeps.
   std::sort(entries.begin(), entries.end());
   for (const auto& [offset, name] : entries) LoadTag(name, offset, schema);
@@ -116,27 +123,43 @@ void Index::LoadTag(const std::string& name, uint32_t header_offset, const Table
   TagDef def;
   def.name = name;
   std::string why = reader_.Read(header_offset, def.header.data(), cdx::kHeaderSize);
-  if (!why.empty()) FailTag(name, "header: " + why);
+  if (!why.empty())
+    FailTag(name,
+            "cabeçalho: " + why + "; índice danificado: recrie o índice no programa que o criou");
   cdx::IndexHeader header;
   why = cdx::ParseIndexHeader(def.header.data(), &header);
-  if (!why.empty()) FailTag(name, why);
+  if (!why.empty())
+    FailTag(name, why + "; índice danificado: recrie o índice no programa que o criou");
   // Only a Visual FoxPro table has fields that accept NULL, and so keys with their marker.
   uint8_t known = cdx::kKnownOptions | cdx::kOptCandidate;
   if (schema.is_vfp()) known |= cdx::kOptNullMarker;
   if (header.options & ~known) {
-    FailTag(name, "unsupported option bits " + OptionBits(header.options & ~known));
+    FailTag(name, "tem as opções " + OptionBits(header.options & ~known) +
+                      ", que o Importador não sabe refazer; recrie a etiqueta sem elas no programa "
+                      "que a criou, ou apague-a");
   }
   if (!header.collation.empty() && header.collation != "MACHINE") {
-    FailTag(name, "collation " + header.collation + " is not supported (only machine order)");
+    FailTag(name, "está na ordenação " + header.collation +
+                      ", e o Importador só refaz a ordem de máquina (MACHINE); recrie a etiqueta "
+                      "com SET COLLATE TO \"MACHINE\" no programa que a criou");
   }
-  if (header.order > 1) FailTag(name, "unknown order value " + std::to_string(header.order));
-  if (header.key_expr.empty()) FailTag(name, "has no key expression");
+  if (header.order > 1) {
+    FailTag(name, "tem a ordem " + std::to_string(header.order) +
+                      ", que não é crescente (0) nem decrescente (1): índice danificado; recrie o "
+                      "índice no programa que o criou");
+  }
+  if (header.key_expr.empty())
+    FailTag(
+        name,
+        "não tem expressão de chave: índice danificado; recrie o índice no programa que o criou");
 
-  def.key = Compile(name, "key", header.key_expr, schema);
+  def.key = Compile(name, "a expressão da chave", header.key_expr, schema);
   if (!header.for_expr.empty()) {
-    def.condition = Compile(name, "FOR", header.for_expr, schema);
+    def.condition = Compile(name, "a condição FOR", header.for_expr, schema);
     if (def.condition->type() != ExprType::kLogical) {
-      FailTag(name, "FOR expression \"" + header.for_expr + "\" is not logical");
+      FailTag(name, "a condição FOR \"" + header.for_expr +
+                        "\" não é verdadeira nem falsa: índice danificado; recrie o índice no "
+                        "programa que o criou");
     }
   }
   def.null_marker = (header.options & known & cdx::kOptNullMarker) != 0;
@@ -150,9 +173,12 @@ void Index::LoadTag(const std::string& name, uint32_t header_offset, const Table
 
   uint8_t root[cdx::kPageSize];
   why = reader_.Read(header.root, root, sizeof(root));
-  if (!why.empty()) FailTag(name, "root: " + why);
+  if (!why.empty())
+    FailTag(name, "raiz: " + why + "; índice danificado: recrie o índice no programa que o criou");
   if (!(cdx::ReadNodeHeader(root).attributes & cdx::kAttrRoot)) {
-    FailTag(name, "its root node is not marked as root");
+    FailTag(name,
+            "a raiz da árvore não está marcada como raiz; índice danificado: recrie o índice no "
+            "programa que o criou");
   }
 
   CdxTag tag;
@@ -177,16 +203,18 @@ std::shared_ptr<const Expression> Index::Compile(const std::string& name, const 
   try {
     return Expression::Compile(text, schema.fields);
   } catch (const ExprError& e) {
-    FailTag(name,
-            std::string(what) + " expression \"" + text + "\" cannot be evaluated: " + e.what());
+    FailTag(name, std::string(what) + " \"" + text +
+                      "\" usa o que o Importador não sabe calcular (" + e.what() +
+                      "); recrie a etiqueta com outra expressão no programa que a criou, ou "
+                      "apague-a");
   }
 }
 
 }  // namespace
 
 DuplicateKeyError::DuplicateKeyError(const std::string& table_name, RepeatedKey repeat)
-    : TableError(table_name + ": index tag " + repeat.tag +
-                 ": etiqueta de chave primária ou candidata, que não admite chaves repetidas; a "
+    : TableError(table_name + ": etiqueta " + repeat.tag +
+                 " do índice: chave primária ou candidata, que não admite chaves repetidas; a "
                  "chave \"" +
                  repeat.key + "\" se repete nos registros " + std::to_string(repeat.first_record) +
                  " e " + std::to_string(repeat.second_record)),

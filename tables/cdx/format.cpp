@@ -44,13 +44,14 @@ std::string ParseIndexHeader(const uint8_t* p, IndexHeader* out) {
   out->collation.assign(c + begin, end - begin);
 
   if (out->key_length == 0 || out->key_length > kMaxKeyLength) {
-    return "key length " + std::to_string(out->key_length) + " is out of range";
+    return "o tamanho da chave, " + std::to_string(out->key_length) +
+           " bytes, está fora do que o formato admite";
   }
   if (!PoolString(p, kHdrKeyOffset, kHdrKeyLengthInPool, &out->key_expr)) {
-    return "key expression lies outside its header";
+    return "a expressão da chave passa do fim do cabeçalho";
   }
   if (!PoolString(p, kHdrForOffset, kHdrForLength, &out->for_expr)) {
-    return "FOR expression lies outside its header";
+    return "a condição FOR passa do fim do cabeçalho";
   }
   return "";
 }
@@ -97,11 +98,11 @@ std::string ReadLeafWidths(const uint8_t* page, LeafWidths* out) {
   if (out->entry_bytes < 1 || out->entry_bytes > 8 ||
       out->rec_bits + out->dup_bits + out->trail_bits > 8 * out->entry_bytes ||
       out->rec_bits > 32 || out->dup_bits > 8 || out->trail_bits > 8) {
-    return "leaf entry layout is invalid";
+    return "o formato das entradas da folha não é válido";
   }
   if (out->rec_mask != LowMask32(out->rec_bits) || out->dup_mask != LowMask8(out->dup_bits) ||
       out->trail_mask != LowMask8(out->trail_bits)) {
-    return "leaf masks do not match their bit counts";
+    return "as máscaras da folha não conferem com as suas contagens de bits";
   }
   return "";
 }

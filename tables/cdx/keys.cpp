@@ -1,5 +1,6 @@
 #include "tables/cdx/keys.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -83,7 +84,7 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
       expected = 1;
       break;
   }
-  static const char* const kNames[] = {"character", "numeric", "date", "datetime", "logical"};
+  static const char* const kNames[] = {"texto", "número", "data", "data e hora", "lógico"};
   if (null_marker && key_length != expected + 1) {
     return "o tamanho da chave, " + std::to_string(key_length) +
            " bytes, não é o da expressão mais o byte que marca NULL (" + std::to_string(expected) +
@@ -91,9 +92,10 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
            "de campo que aceita NULL e não pode ser refeita";
   }
   if (!null_marker && key_length != expected) {
-    return "key length " + std::to_string(key_length) + " does not match its " +
-           kNames[static_cast<int>(key.type())] + " expression (" + std::to_string(expected) +
-           " bytes)";
+    return "o tamanho da chave, " + std::to_string(key_length) +
+           " bytes, não é o da expressão, que dá " + kNames[static_cast<int>(key.type())] + " de " +
+           std::to_string(expected) +
+           " bytes: a etiqueta não pode ser refeita; recrie o índice no programa que o criou";
   }
   return "";
 }
@@ -172,6 +174,17 @@ std::string KeyText(const uint8_t* key, uint16_t key_length, char key_type, bool
     case 'C': {
       size_t n = key_length;
       while (n > 0 && key[n - 1] == ' ') n--;
+      // A key made of binary bytes (BINTOC, CHR) cannot be shown as text: its control bytes
+      // would reach the console and the message boxes as they are. Its bytes in hexadecimal
+      // still tell one key from another.
+      if (std::any_of(key, key + n, [](uint8_t c) { return c < 0x20 || c == 0x7F; })) {
+        std::string hex = "0x";
+        for (size_t i = 0; i < n; i++) {
+          std::snprintf(buf, sizeof buf, "%02X", key[i]);
+          hex += buf;
+        }
+        return hex;
+      }
       return AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(key), n));
     }
     case 'L':

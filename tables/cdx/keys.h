@@ -66,7 +66,8 @@ class KeyMaker {
 };
 
 // A stored key as the operator would write the value: a text without its trailing blanks
-// (UTF-8), a number, a date as dd/mm/yyyy, .T./.F., or .NULL.
+// (UTF-8; in hexadecimal, 0x..., when it holds control bytes), a number, a date as
+// dd/mm/yyyy, .T./.F., or .NULL.
 std::string KeyText(const uint8_t* key, uint16_t key_length, char key_type, bool integer_form,
                     bool null_marker);
 

@@ -158,7 +158,7 @@ std::string DecodeLeaf(const uint8_t* page, uint16_t key_length, uint8_t pad, ui
   if (!why.empty()) return why;
   NodeHeader h = ReadNodeHeader(page);
   size_t entries_end = kLeafHeaderSize + size_t{h.key_count} * w.entry_bytes;
-  if (entries_end > kPageSize) return "leaf holds more entries than fit a page";
+  if (entries_end > kPageSize) return "a folha tem mais entradas do que cabem numa página";
   size_t key_end = kPageSize;
   for (int i = 0; i < h.key_count; i++) {
     const uint8_t* e = page + kLeafHeaderSize + static_cast<size_t>(i) * w.entry_bytes;
@@ -167,9 +167,9 @@ std::string DecodeLeaf(const uint8_t* page, uint16_t key_length, uint8_t pad, ui
     uint32_t recno = static_cast<uint32_t>(entry & w.rec_mask);
     int dup = static_cast<int>((entry >> w.rec_bits) & w.dup_mask);
     int trail = static_cast<int>((entry >> (w.rec_bits + w.dup_bits)) & w.trail_mask);
-    if (dup + trail > key_length) return "leaf entry claims more bytes than the key has";
+    if (dup + trail > key_length) return "uma entrada da folha conta mais bytes do que a chave tem";
     size_t stored = static_cast<size_t>(key_length - dup - trail);
-    if (key_end < entries_end + stored) return "leaf keys overlap its entries";
+    if (key_end < entries_end + stored) return "as chaves da folha invadem as suas entradas";
     key_end -= stored;
     std::memcpy(key + dup, page + key_end, stored);
     std::memset(key + key_length - trail, pad, static_cast<size_t>(trail));

@@ -26,13 +26,13 @@ PageReader::PageReader(File& file) : file_(file), size_(file.Size()) {}
 
 std::string PageReader::Read(uint32_t offset, uint8_t* out, size_t n) {
   if (offset == kNone || offset % kPageSize != 0) {
-    return "pointer " + Hex(offset) + " is not a page offset";
+    return "o ponteiro " + Hex(offset) + " não aponta para o início de uma página";
   }
   if (uint64_t{offset} + n > size_) {
-    return "page " + Hex(offset) + " lies beyond the end of the file (" + std::to_string(size_) +
+    return "a página " + Hex(offset) + " fica além do fim do arquivo (" + std::to_string(size_) +
            " bytes)";
   }
-  if (file_.ReadAt(offset, out, n) != n) return "page " + Hex(offset) + " cannot be read";
+  if (file_.ReadAt(offset, out, n) != n) return "a página " + Hex(offset) + " não pôde ser lida";
   return "";
 }
 
@@ -41,16 +41,17 @@ std::string PageReader::Walk(uint32_t root, uint16_t key_length, uint8_t pad,
   uint8_t page[kPageSize];
   uint32_t offset = root;
   for (int depth = 0;; depth++) {
-    if (depth > kMaxDepth) return "tree at " + Hex(root) + " is deeper than possible";
+    if (depth > kMaxDepth) return "a árvore em " + Hex(root) + " é mais funda do que o possível";
     std::string why = Read(offset, page, kPageSize);
     if (!why.empty()) return why;
     NodeHeader h = ReadNodeHeader(page);
     if (h.attributes > (kAttrRoot | kAttrLeaf)) {
-      return "node " + Hex(offset) + " has unknown attributes " + std::to_string(h.attributes);
+      return "o nó " + Hex(offset) + " tem atributos desconhecidos (" +
+             std::to_string(h.attributes) + ")";
     }
     if (h.attributes & kAttrLeaf) break;
     if (h.key_count == 0 || h.key_count > InteriorCapacity(key_length)) {
-      return "interior node " + Hex(offset) + " holds " + std::to_string(h.key_count) + " keys";
+      return "o nó interno " + Hex(offset) + " tem " + std::to_string(h.key_count) + " chaves";
     }
     offset = GetU32BE(page + kNodeHeaderSize + key_length + 4);
   }
@@ -59,15 +60,16 @@ std::string PageReader::Walk(uint32_t root, uint16_t key_length, uint8_t pad,
   uint64_t max_pages = size_ / kPageSize;
   for (uint64_t visited = 1;; visited++) {
     std::string why = DecodeLeaf(page, key_length, pad, key.data(), visit);
-    if (!why.empty()) return "leaf " + Hex(offset) + ": " + why;
+    if (!why.empty()) return "folha " + Hex(offset) + ": " + why;
     uint32_t right = ReadNodeHeader(page).right;
     if (right == kNone) return "";
-    if (visited >= max_pages) return "leaf chain of tree at " + Hex(root) + " loops";
+    if (visited >= max_pages)
+      return "as folhas da árvore em " + Hex(root) + " voltam sobre si mesmas";
     offset = right;
     why = Read(offset, page, kPageSize);
     if (!why.empty()) return why;
     if (!(ReadNodeHeader(page).attributes & kAttrLeaf)) {
-      return "right sibling " + Hex(offset) + " of a leaf is not a leaf";
+      return "a vizinha à direita " + Hex(offset) + " de uma folha não é folha";
     }
   }
 }

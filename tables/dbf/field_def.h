@@ -25,7 +25,8 @@ struct FieldDef {
   uint32_t offset = 0;  // position in the record; byte 0 is the deletion flag
   uint32_t autoinc_next = 0;
   uint8_t autoinc_step = 0;
-  int null_bit = -1;  // bit in _NullFlags for nullable fields, -1 when none
+  int null_bit = -1;       // bit in _NullFlags for nullable fields, -1 when none
+  int varlength_bit = -1;  // bit in _NullFlags telling a V or Q field is short, -1 when none
 
   bool is_system() const { return (flags & kFieldSystem) != 0 || type == '0'; }
   bool is_autoincrement() const { return type == 'I' && (flags & kFieldAutoIncrement) != 0; }

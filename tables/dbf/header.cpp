@@ -62,22 +62,36 @@ int TableSchema::FindField(std::string_view name) const {
 
 TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const std::string& path) {
   const auto* h = reinterpret_cast<const unsigned char*>(head.data());
-  if (head.size() < 32 || file_size < 32) Invalid(path, "file too short");
+  if (head.size() < 32 || file_size < 32)
+    Invalid(path,
+            "o arquivo é curto demais para ser uma tabela: tabela cortada; restaure-a de uma cópia "
+            "de segurança");
   TableSchema s;
   s.version = h[0];
   if (const char* dialect = OtherDialect(s.version)) {
     Invalid(path, std::string(dialect) + "; o Importador grava tabelas FoxPro e dBASE III");
   }
-  if (!KnownVersion(s.version)) Invalid(path, "not a table file: unknown version byte");
+  if (!KnownVersion(s.version))
+    Invalid(path,
+            "não é um arquivo de tabela: o primeiro byte não é o de nenhum tipo de tabela "
+            "conhecido; confira o arquivo ou restaure a tabela de uma cópia de segurança");
   s.record_count = GetU32(h + 4);
   s.header_length = GetU16(h + 8);
   s.record_length = GetU16(h + 10);
   s.flags = h[28];
   s.code_page = h[29];
-  if (s.header_length < 32 + 32 + 1) Invalid(path, "header length too small");
+  if (s.header_length < 32 + 32 + 1)
+    Invalid(path,
+            "o cabeçalho diz ter menos bytes do que cabem nele: cabeçalho danificado; restaure a "
+            "tabela de uma cópia de segurança");
   if (s.header_length > file_size || s.header_length > head.size())
-    Invalid(path, "header longer than the file");
-  if (s.record_length < 2) Invalid(path, "record length too small");
+    Invalid(path,
+            "o cabeçalho diz ter mais bytes do que o arquivo tem: tabela cortada; restaure-a de "
+            "uma cópia de segurança");
+  if (s.record_length < 2)
+    Invalid(path,
+            "o cabeçalho dá aos registros menos de 2 bytes: cabeçalho danificado; restaure a "
+            "tabela de uma cópia de segurança");
 
   uint32_t offset = 1;
   size_t pos = 32;
@@ -87,20 +101,34 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
   const bool positions_stored = s.is_vfp() && head.size() >= 48 && GetU32(h + 32 + 12) != 0;
   std::string unplaced;  // a field without position while others have one
   for (;;) {
-    if (pos >= s.header_length) Invalid(path, "field list not terminated");
+    if (pos >= s.header_length)
+      Invalid(path,
+              "a lista de campos do cabeçalho não termina: cabeçalho danificado; restaure a tabela "
+              "de uma cópia de segurança");
     if (h[pos] == 0x0D) break;
-    if (pos + 32 > s.header_length) Invalid(path, "field list not terminated");
+    if (pos + 32 > s.header_length)
+      Invalid(path,
+              "a lista de campos do cabeçalho não termina: cabeçalho danificado; restaure a tabela "
+              "de uma cópia de segurança");
     const unsigned char* d = h + pos;
     FieldDef f;
     size_t n = 0;
     while (n < 11 && d[n] != 0) ++n;
-    if (n == 0 || n > 10) Invalid(path, "bad field name");
+    if (n == 0 || n > 10)
+      Invalid(path,
+              "um nome de campo do cabeçalho não é válido: cabeçalho danificado; restaure a tabela "
+              "de uma cópia de segurança");
     f.name.assign(reinterpret_cast<const char*>(d), n);
     for (char c : f.name)
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
-        Invalid(path, "bad field name");
+        Invalid(path,
+                "um nome de campo do cabeçalho não é válido: cabeçalho danificado; restaure a "
+                "tabela de uma cópia de segurança");
     f.type = static_cast<char>(d[11]);
-    if (!KnownType(f.type)) Invalid(path, "unknown type of field " + f.name);
+    if (!KnownType(f.type))
+      Invalid(path, "o campo " + f.name +
+                        " é de um tipo desconhecido: cabeçalho danificado; restaure a tabela de "
+                        "uma cópia de segurança");
     f.length = d[16];
     f.decimals = d[17];
     if (f.type == 'C' && !s.is_vfp()) {
@@ -108,7 +136,11 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
       f.length |= static_cast<uint32_t>(f.decimals) << 8;
       f.decimals = 0;
     }
-    if (f.length == 0) Invalid(path, "field " + f.name + " has no width");
+    if (f.length == 0)
+      Invalid(
+          path,
+          "o campo " + f.name +
+              " tem largura 0: cabeçalho danificado; restaure a tabela de uma cópia de segurança");
     if (s.is_vfp()) {
       f.flags = d[18];
       f.autoinc_next = GetU32(d + 19);
@@ -119,48 +151,73 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
       } else if (stored == 0) {
         if (unplaced.empty()) unplaced = f.name;
       } else if (stored != offset) {
-        Invalid(path, "field " + f.name + " at a wrong place");
+        Invalid(path, "o campo " + f.name +
+                          " não está na posição do registro que as larguras dos campos anteriores "
+                          "dão: cabeçalho danificado; restaure a tabela de uma cópia de segurança");
       }
     }
     if ((f.type == 'N' || f.type == 'F') && f.decimals >= f.length && f.decimals > 0)
-      Invalid(path, "bad width of field " + f.name);
+      Invalid(path, "o campo " + f.name +
+                        " tem uma largura impossível para o seu tipo: cabeçalho danificado; "
+                        "restaure a tabela de uma cópia de segurança");
     if ((f.type == 'D' && f.length != 8) || (f.type == 'L' && f.length != 1) ||
         (f.type == 'I' && f.length != 4) || (f.type == 'M' && f.length != 10 && f.length != 4) ||
         (s.is_vfp() && (f.type == 'Y' || f.type == 'T' || f.type == 'B') && f.length != 8))
-      Invalid(path, "bad width of field " + f.name);
+      Invalid(path, "o campo " + f.name +
+                        " tem uma largura impossível para o seu tipo: cabeçalho danificado; "
+                        "restaure a tabela de uma cópia de segurança");
     f.offset = offset;
     offset += f.length;
-    if (offset > 65535) Invalid(path, "record too long");
+    if (offset > 65535)
+      Invalid(path,
+              "os campos somam mais de 65535 bytes por registro: cabeçalho danificado; restaure a "
+              "tabela de uma cópia de segurança");
     if (f.type == '0') s.null_flags_field = static_cast<int>(s.fields.size());
     s.fields.push_back(std::move(f));
     pos += 32;
   }
-  if (s.fields.empty()) Invalid(path, "no fields");
+  if (s.fields.empty())
+    Invalid(path,
+            "a tabela não tem campos: cabeçalho danificado; restaure a tabela de uma cópia de "
+            "segurança");
   if (!unplaced.empty()) {
     Invalid(path, "o campo " + unplaced +
                       " está sem posição no registro e os outros campos a têm: cabeçalho "
                       "danificado; restaure a tabela de uma cópia de segurança");
   }
-  if (offset != s.record_length) Invalid(path, "record length does not match the fields");
+  if (offset != s.record_length)
+    Invalid(path,
+            "o tamanho do registro no cabeçalho não é a soma das larguras dos campos: cabeçalho "
+            "danificado; restaure a tabela de uma cópia de segurança");
   if (s.is_vfp()) {
     // Null bits: each variable-length field takes one bit, then each nullable field another.
     for (FieldDef& f : s.fields) {
-      if (f.type == 'V' || f.type == 'Q') ++null_bits;
+      if (f.type == 'V' || f.type == 'Q') f.varlength_bit = null_bits++;
       if ((f.flags & kFieldNullable) != 0) f.null_bit = null_bits++;
     }
-    if (null_bits > 0 && s.null_flags_field < 0) Invalid(path, "_NullFlags missing");
+    if (null_bits > 0 && s.null_flags_field < 0)
+      Invalid(path,
+              "há campos que aceitam NULL ou de tamanho variável, mas falta o campo _NullFlags que "
+              "os marca: cabeçalho danificado; restaure a tabela de uma cópia de segurança");
     if (s.null_flags_field >= 0 &&
         s.fields[s.null_flags_field].length * 8 < static_cast<uint32_t>(null_bits))
-      Invalid(path, "_NullFlags too short");
+      Invalid(path,
+              "o campo _NullFlags é curto demais para os campos que marca: cabeçalho danificado; "
+              "restaure a tabela de uma cópia de segurança");
   }
   uint64_t data = file_size - s.header_length;
   if (static_cast<uint64_t>(s.record_count) * s.record_length > data)
-    Invalid(path, "fewer records in the file than its header counts");
+    Invalid(path,
+            "o arquivo tem menos registros do que o cabeçalho conta: tabela cortada; restaure-a de "
+            "uma cópia de segurança");
   // A wrong header length shifts every record, and the counts may still add up; the first
   // record's deletion flag shows it.
   if (s.record_count > 0 && head.size() > s.header_length) {
     char flag = head[s.header_length];
-    if (flag != ' ' && flag != '*') Invalid(path, "records do not start where the header says");
+    if (flag != ' ' && flag != '*')
+      Invalid(path,
+              "os registros não começam onde o cabeçalho diz: cabeçalho danificado; restaure a "
+              "tabela de uma cópia de segurança");
   }
   return s;
 }

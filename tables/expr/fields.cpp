@@ -1,5 +1,6 @@
 #include "tables/expr/fields.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,39 @@ class CharField : public Node {
 
  private:
   uint32_t offset_;
+};
+
+// A varchar (V) field: the bytes stored, as many as the last byte counts when the field's
+// length bit is set in _NullFlags, else the whole width. Its key, like any text that varies in
+// length, is padded with blanks to the width (as Visual FoxPro pads varchar keys), so it sorts
+// and compares like a character field holding the same text.
+class VarcharField : public Node {
+ public:
+  VarcharField(uint32_t offset, int length, uint32_t flag_byte, uint8_t flag_mask)
+      : Node(ExprType::kCharacter, false, length),
+        offset_(offset),
+        flag_byte_(flag_byte),
+        flag_mask_(flag_mask) {}
+
+  int Chars(const char* rec, char* out) const override {
+    std::string_view v = View(rec, out);
+    std::memcpy(out, v.data(), v.size());
+    return static_cast<int>(v.size());
+  }
+  std::string_view View(const char* rec, char*) const override {
+    int n = width();
+    if ((static_cast<uint8_t>(rec[flag_byte_]) & flag_mask_) != 0) {
+      // A count beyond the room before it is damage; what the field can hold is taken.
+      n = std::min(static_cast<int>(static_cast<uint8_t>(rec[offset_ + width() - 1])), width() - 1);
+    }
+    return std::string_view(rec + offset_, static_cast<size_t>(n));
+  }
+  int view_room() const override { return 0; }
+
+ private:
+  uint32_t offset_;
+  uint32_t flag_byte_;
+  uint8_t flag_mask_;
 };
 
 class NumericField : public Node {
@@ -146,12 +180,23 @@ class DeletedFlag : public Node {
 
 }  // namespace
 
-NodePtr MakeFieldNode(const FieldDef& f) {
+namespace {
+
+NodePtr MakeValueNode(const FieldDef& f, const FieldDef* null_flags) {
   if (!f.is_system()) {
     switch (f.type) {
       case 'C':
         if (f.length <= static_cast<uint32_t>(kMaxExprWidth)) {
           return std::make_unique<CharField>(f.offset, static_cast<int>(f.length));
+        }
+        break;
+      case 'V':
+        if (null_flags != nullptr && f.varlength_bit >= 0 && f.length > 0 &&
+            null_flags->length * 8 > static_cast<uint32_t>(f.varlength_bit)) {
+          return std::make_unique<VarcharField>(
+              f.offset, static_cast<int>(f.length),
+              null_flags->offset + static_cast<uint32_t>(f.varlength_bit / 8),
+              static_cast<uint8_t>(1u << (f.varlength_bit % 8)));
         }
         break;
       case 'N':
@@ -181,6 +226,20 @@ NodePtr MakeFieldNode(const FieldDef& f) {
   }
   throw ExprError("field " + f.name + " of type " + std::string(1, f.type) + " (length " +
                   std::to_string(f.length) + ")");
+}
+
+}  // namespace
+
+NodePtr MakeFieldNode(const FieldDef& f, const FieldDef* null_flags) {
+  NodePtr node = MakeValueNode(f, null_flags);
+  if (null_flags != nullptr && f.null_bit >= 0 &&
+      null_flags->length * 8 > static_cast<uint32_t>(f.null_bit)) {
+    node->MarkField(null_flags->offset + static_cast<uint32_t>(f.null_bit / 8),
+                    static_cast<uint8_t>(1u << (f.null_bit % 8)));
+  } else {
+    node->MarkField(0, 0);
+  }
+  return node;
 }
 
 NodePtr MakeDeletedNode() {

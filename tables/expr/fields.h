@@ -7,8 +7,10 @@
 
 namespace importador {
 
-// Throws ExprError for the types an expression cannot read (memo, general, varchar...).
-NodePtr MakeFieldNode(const FieldDef& field);
+// Throws ExprError for the types an expression cannot read (memo, general, varbinary...).
+// `null_flags`: the table's _NullFlags field, which tells the length of a varchar; without it
+// a varchar cannot be read either.
+NodePtr MakeFieldNode(const FieldDef& field, const FieldDef* null_flags);
 
 // DELETED(): byte 0 of the record is '*'.
 NodePtr MakeDeletedNode();

@@ -156,6 +156,38 @@ class Iif : public Node {
   NodePtr cond_, a_, b_;
 };
 
+class IsNullField : public Node {
+ public:
+  explicit IsNullField(NodePtr field) : Node(ExprType::kLogical, false), field_(std::move(field)) {}
+
+  bool Logic(const char* rec) const override { return field_->IsNull(rec); }
+
+ private:
+  NodePtr field_;
+};
+
+// NVL(field, other): the field's value, or `other` where the field is NULL.
+class Nvl : public Node {
+ public:
+  Nvl(NodePtr field, NodePtr other)
+      : Node(field->type(), false, std::max(field->width(), other->width()),
+             std::max(field->room(), other->room())),
+        field_(std::move(field)),
+        other_(std::move(other)) {}
+
+  int Chars(const char* rec, char* out) const override { return Pick(rec).Chars(rec, out); }
+  double Num(const char* rec) const override { return Pick(rec).Num(rec); }
+  bool Logic(const char* rec) const override { return Pick(rec).Logic(rec); }
+  bool Ymd(const char* rec, int* year, int* month, int* day) const override {
+    return Pick(rec).Ymd(rec, year, month, day);
+  }
+
+ private:
+  const Node& Pick(const char* rec) const { return field_->IsNull(rec) ? *other_ : *field_; }
+
+  NodePtr field_, other_;
+};
+
 // Argument checks. `fn` is the function's full name.
 void Expect(const char* fn, const Node& arg, ExprType type) {
   if (arg.type() != type) {
@@ -365,6 +397,26 @@ NodePtr BuildIif(const char* fn, Args& a) {
   return std::make_unique<Iif>(std::move(a[0]), std::move(a[1]), std::move(a[2]));
 }
 
+// The first argument of ISNULL and NVL: a field; what an expression over a field makes of
+// its NULL is not carried through the other nodes.
+void ExpectField(const char* fn, const Node& arg) {
+  if (!arg.is_field()) throw ExprError(std::string("function ") + fn + ": only of a field");
+}
+
+NodePtr BuildIsNull(const char* fn, Args& a) {
+  ExpectField(fn, *a[0]);
+  return std::make_unique<IsNullField>(std::move(a[0]));
+}
+
+NodePtr BuildNvl(const char* fn, Args& a) {
+  ExpectField(fn, *a[0]);
+  if (a[0]->type() != a[1]->type()) {
+    throw ExprError(std::string("type mismatch: ") + fn + " of " + TypeName(a[0]->type()) +
+                    " and " + TypeName(a[1]->type()));
+  }
+  return std::make_unique<Nvl>(std::move(a[0]), std::move(a[1]));
+}
+
 template <ExprType kArg, class T>
 NodePtr BuildOne(const char* fn, Args& a) {
   Expect(fn, *a[0], kArg);
@@ -430,6 +482,8 @@ const Function kFunctions[] = {
     {"AT", 2, 3, BuildAt},
     {"STRTRAN", 2, 5, BuildStrtran},
     {"TTOC", 1, 2, BuildTtoc},
+    {"ISNULL", 1, 1, BuildIsNull},
+    {"NVL", 2, 2, BuildNvl},
 };
 
 const Function* Find(const std::string& upper) {

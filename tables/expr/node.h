@@ -48,6 +48,20 @@ class Node {
   // are (a date field); null otherwise, and then Ymd tells the date.
   virtual const char* StoredDigits(const char* /*rec*/) const { return nullptr; }
 
+  // A field's value as the record holds it (ISNULL and NVL take nothing else, since any
+  // other expression over a NULL would have to carry the NULL through).
+  bool is_field() const { return is_field_; }
+  // For a field: NULL in this record. A field that accepts no NULL never is.
+  bool IsNull(const char* rec) const {
+    return null_mask_ != 0 && (static_cast<uint8_t>(rec[null_byte_]) & null_mask_) != 0;
+  }
+  // Makes this node a field's, whose NULL bit (mask 0: none) is at `byte` of the record.
+  void MarkField(uint32_t byte, uint8_t mask) {
+    is_field_ = true;
+    null_byte_ = byte;
+    null_mask_ = mask;
+  }
+
  protected:
   Node(ExprType type, bool constant, int width = 0, int room = 0)
       : type_(type), width_(width), room_(room < width ? width : room), constant_(constant) {}
@@ -57,6 +71,9 @@ class Node {
   int width_;
   int room_;
   bool constant_;
+  bool is_field_ = false;
+  uint8_t null_mask_ = 0;
+  uint32_t null_byte_ = 0;
 };
 
 using NodePtr = std::unique_ptr<Node>;

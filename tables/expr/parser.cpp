@@ -189,9 +189,17 @@ class Parser {
       name = Take().text;
     }
     for (const FieldDef& f : fields_) {
-      if (EqualsIgnoringAsciiCase(f.name, name)) return MakeFieldNode(f);
+      if (EqualsIgnoringAsciiCase(f.name, name)) return MakeFieldNode(f, NullFlagsField());
     }
     throw ExprError("field " + AsciiUppered(name));
+  }
+
+  // The table's _NullFlags field, as the header reader takes it: the last field of type 0.
+  const FieldDef* NullFlagsField() const {
+    const FieldDef* found = nullptr;
+    for (const FieldDef& f : fields_)
+      if (f.type == '0') found = &f;
+    return found;
   }
 
   std::vector<NodePtr> Arguments() {
