@@ -24,8 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tables/dbf/field_text.h"
 #include "platform/clock.h"
+#include "tables/cdx/cdx.h"
+#include "tables/dbf/field_text.h"
+#include "tables/dbf/file_limit.h"
 #include "tables/dbf/header.h"
 #include "tables/generation.h"
 
@@ -41,6 +43,17 @@ struct TableSettings {
   // Dates of last update in headers, the undo record's time, and the century of two-number
   // years. Must outlive the open table.
   const Clock* clock = &SystemClock();
+  // The largest sizes the new .dbf, memo and index files may reach; a replacement that would
+  // pass one is refused. Smaller only in tests, which thus stay small.
+  struct FileLimits {
+    uint64_t table = kMaxTableFileSize;
+    uint64_t memo = kMaxTableFileSize;
+    uint64_t index = kMaxTableFileSize;
+  };
+  FileLimits max_size = FileLimits();
+  // Bytes of index keys a replacement holds in memory before it sorts them out to disk
+  // beside the table (tables/cdx/cdx.h). Smaller only in tests.
+  uint64_t index_key_memory = kIndexKeyMemory;
 };
 
 // Names a directory by an alias, so that tables can be found through DatabaseName.
