@@ -62,7 +62,7 @@ def main():
     print(f"{args.lines} lines ({os.path.getsize(export):,} bytes): exit {proc.returncode}, "
           f"{seconds:.1f} s, peak {peak_kb / 1024:.0f} MB")
     for stream in (proc.stdout, proc.stderr):
-        text = stream.decode("cp1252" if args.cli.lower().endswith(".exe") else "utf-8", "replace").strip()
+        text = stream.decode("utf-8", "replace").strip()
         if text:
             print(text)
     os.remove(link)
