@@ -165,6 +165,8 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
   std::string scratch;
   LineOutcome outcome;
   uint64_t bad_lines = 0;
+  uint64_t records = 0;  // as the import would post them, to meet the table's limit as it does
+  bool too_large = false;
   std::string_view text;
   try {
     while (reader->Next(&text)) {
@@ -174,6 +176,14 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
       }
       if (text.empty()) continue;
       if (warn) looks.Line(number, text, reader->line_length(), reader->line_ended());
+      if (!too_large) {
+        std::string refusal = table.TableSizeRefusal(++records);
+        if (!refusal.empty()) {
+          too_large = true;
+          bad_lines++;
+          report(LineFailure(TableError(refusal), export_path, number, text, layout, "", table));
+        }
+      }
       if (converter.Convert(text, record.data(), &scratch, /*every_refusal=*/true, &outcome))
         continue;
       bad_lines++;

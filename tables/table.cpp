@@ -696,11 +696,9 @@ void Table::WriteRecord(char* record) {
   if (t.count == 0xFFFFFFFFu) throw TableError("Table full: " + FullPath());
   // Known record by record, so a table that would pass its limit is refused at the line that
   // passes it, not after the whole file was read.
-  const uint64_t size = t.schema.header_length + (t.count + 1uLL) * t.schema.record_length +
-                        1;  // the end-of-file byte
-  if (size > t.settings.max_size.table)
-    throw TableError(FileLimitMessage(t.path, size, t.settings.max_size.table,
-                                      "com o registro " + GroupedNumber(t.count + 1uLL)));
+  if (t.schema.header_length + (t.count + 1uLL) * t.schema.record_length + 1 >
+      t.settings.max_size.table)
+    throw TableError(TableSizeRefusal(t.count + 1uLL));
   for (int i : t.autoincrement_fields) {
     FieldDef& f = t.schema.fields[i];
     PutU32(record + f.offset, f.autoinc_next);
@@ -710,6 +708,16 @@ void Table::WriteRecord(char* record) {
 
   t.replacement->writer->Add(record);
   t.count++;
+}
+
+std::string Table::TableSizeRefusal(uint64_t records) const {
+  if (!impl_) throw TableError(kClosed);
+  const Impl& t = *impl_;
+  // The records and the end-of-file byte after them.
+  const uint64_t size = t.schema.header_length + records * t.schema.record_length + 1;
+  if (size <= t.settings.max_size.table) return "";
+  return FileLimitMessage(t.path, size, t.settings.max_size.table,
+                          "com o registro " + GroupedNumber(records));
 }
 
 void Table::CheckRecord() const {

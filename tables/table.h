@@ -146,6 +146,11 @@ class Table {
   // Returns what was undone (the date of the import, the record counts before and after).
   UndoStatus UndoLastImport(bool force);
 
+  // What a replacement is refused with once its new .dbf would hold `records` records and
+  // so pass its limit (TableSettings::max_size); "" while it fits. A check of an export file
+  // that changes nothing tells it in the import's words.
+  std::string TableSizeRefusal(uint64_t records) const;
+
   bool active() const;
   // Full path of the table file, as the last Open resolved it.
   std::string FullPath() const;

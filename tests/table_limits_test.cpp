@@ -14,6 +14,7 @@
 
 #include "import/import_error.h"
 #include "import/import_run.h"
+#include "import/verify.h"
 #include "kit/coding.h"
 #include "kit/error.h"
 #include "platform/file.h"
@@ -173,6 +174,19 @@ TEST_F(LimitsTest, FileThatWouldPassItsLimitIsRefusedAtItsLineWithNothingChanged
         << message;
     EXPECT_EQ(failure->line(), c.line);
     EXPECT_TRUE(testing::Snapshot(root()) == before) << "the tables' folder changed";
+    // A check of the file tells the table's limit in the import's words; the index's size is
+    // known only once it is built, which a check does not do.
+    std::vector<std::string> problems;
+    VerifyExportFile(
+        Stages()[0], export_path_, settings_,
+        [&](const ImportError& e) {
+          problems.push_back(std::to_string(e.line()) + " " + e.what());
+        },
+        nullptr);
+    std::vector<std::string> want;
+    if (c.line != 0) want.push_back(std::to_string(c.line) + " " + message);
+    EXPECT_EQ(problems, want);
+    EXPECT_TRUE(testing::Snapshot(root()) == before) << "the check changed the tables' folder";
   }
 }
 
