@@ -66,8 +66,7 @@ bool RunMerger::Fill(size_t c) {
   const size_t bytes = keys * entry_;
   if (file_.ReadAt(r.at, r.buffer.data(), bytes) != bytes)
     throw TableError("Unable to read " + AbsolutePath(file_.path()) +
-                     ": the file is shorter "
-                     "than what was written to it");
+                     " (o arquivo ficou mais curto do que o que foi gravado nele)");
   r.at += bytes;
   r.left -= keys;
   r.pos = 0;
