@@ -1,5 +1,6 @@
 // importador-cli: the import without windows, for scripts and large files.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -98,6 +99,13 @@ int Run(const std::vector<std::string>& args) {
     return UsageError("informe a pasta de dados com --dados (onde ficam secao.dbf e FUNCAO.dbf)");
   settings.tables.decimal_separator =
       options.decimal_separator ? *options.decimal_separator : RegionalDecimalSeparator();
+
+  // The memory for index keys before they go to runs on disk: made small by the tests that
+  // interrupt an import while it sorts in runs, which a small export then reaches.
+  if (const char* memory = std::getenv("IMPORTADOR_MEMORIA_CHAVES"); memory != nullptr) {
+    const uint64_t bytes = std::strtoull(memory, nullptr, 10);
+    if (bytes > 0) settings.tables.index_key_memory = bytes;
+  }
 
   if (options.verify) return Verify(options, settings);
 

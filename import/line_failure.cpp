@@ -20,7 +20,10 @@ bool IsSystemFailure(const std::exception& e) {
 }
 
 std::string MessageOf(const std::exception& e) {
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return SystemMessage(OutOfMemoryError());
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr)
+    return SystemMessage(OutOfMemoryError()) +
+           " (faltou memória para importar esta tabela, que ficou como estava; feche outros "
+           "programas e importe de novo)";
   return e.what();
 }
 

@@ -191,6 +191,8 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
   // convert: those lines are the records the import would write.
   std::unique_ptr<CdxKeyCheck> keys = table.NewKeyCheck();
   RecordLines records;
+  uint64_t posted = 0;  // as the import would post them, to meet the table's limit as it does
+  bool too_large = false;
   std::string_view text;
   try {
     while (reader->Next(&text)) {
@@ -200,6 +202,14 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
       }
       if (text.empty()) continue;
       if (warn) looks.Line(number, text, reader->line_length(), reader->line_ended());
+      if (!too_large) {
+        std::string refusal = table.TableSizeRefusal(++posted);
+        if (!refusal.empty()) {
+          too_large = true;
+          bad_lines++;
+          report(LineFailure(TableError(refusal), export_path, number, text, layout, "", table));
+        }
+      }
       if (converter.Convert(text, record.data(), &scratch, /*every_refusal=*/true, &outcome)) {
         if (keys) {
           records.Add(number);

@@ -33,6 +33,8 @@ constexpr size_t kWriteBuffer = 1 << 20;
 // Suffixes of the files of a replacement and of its swap journal.
 constexpr char kStagedSuffix[] = ".novo";
 constexpr char kJournalSuffix[] = ".troca";
+// The sorted runs of index keys of a replacement too large to sort in memory.
+constexpr char kRunsSuffix[] = ".chaves";
 
 std::string TimeText(const LocalTime& t) {
   char buf[64];
@@ -192,6 +194,7 @@ std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
   std::vector<std::string> files;
   for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
     files.push_back(CompanionPath(dbf_path, ext) + kStagedSuffix);
+  files.push_back(CompanionPath(dbf_path, "cdx") + kRunsSuffix);
   files.push_back(GenerationRecordOf(dbf_path) + kStagedSuffix);
   for (const char* ext : {"dbf", "fpt", "dbt", "cdx"})
     files.push_back(CompanionPath(dbf_path, ext) + kPreviousSuffix + "~");
@@ -211,6 +214,9 @@ struct Replacement {
   std::unique_ptr<MemoFile> memo;
   std::unique_ptr<CdxBuilder> index;
   std::unique_ptr<File> cdx;  // the new index file, once written
+  // The index keys' runs, once the builder made them: set on the writer thread, read by the
+  // table's thread after the writer is joined.
+  std::string runs_path;
   std::string record_path;
   std::unique_ptr<File> record;  // the record of the generation, once written
   std::string saved_header;      // the table's header before: autoincrement counters come back
@@ -503,6 +509,14 @@ void Table::StartReplace() {
     if (impl_->index) {
       r->cdx_path = impl_->cdx_file->path() + kStagedSuffix;
       r->index = impl_->index->NewBuilder();
+      Replacement* staged = r.get();
+      const std::string like = impl_->cdx_file->path();
+      r->index->SpillKeysTo({impl_->settings.index_key_memory, [staged, like] {
+                               const std::string path = like + kRunsSuffix;
+                               auto f = CreateStaged(path, like);
+                               staged->runs_path = path;
+                               return f;
+                             }});
     }
     r->writer = std::make_unique<RecordWriter>(r->dbf.get(), impl_->schema.header_length,
                                                impl_->schema.record_length, r->index.get());
@@ -522,11 +536,13 @@ void Table::RollbackReplace() {
   if (!impl_ || !impl_->replacement) return;
   Replacement& r = *impl_->replacement;
   r.writer.reset();
+  r.index.reset();  // closes the file of key runs
   r.dbf.reset();
   r.memo.reset();
   r.cdx.reset();
   r.record.reset();
-  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path, r.record_path}) RemoveStaged(p);
+  for (const std::string& p : {r.dbf_path, r.memo_path, r.cdx_path, r.runs_path, r.record_path})
+    RemoveStaged(p);
   // Back to the contents on disk, which the replacement never touched.
   Impl& t = *impl_;
   t.header = r.saved_header;
@@ -568,9 +584,17 @@ void Table::CommitReplace(bool keep_open) {
     }
     if (r.index) {
       r.cdx = CreateStaged(r.cdx_path, impl_->cdx_file->path());
-      r.index->WriteTo(*r.cdx);
+      try {
+        r.index->WriteTo(*r.cdx, impl_->settings.max_size.index);
+      } catch (const FileLimitExceeded& e) {
+        throw TableError(
+            FileLimitMessage(impl_->cdx_file->path(), e.size(), impl_->settings.max_size.index,
+                             "com os " + GroupedNumber(impl_->count) + " registros da importação"));
+      }
       r.cdx->Sync();
       r.index.reset();
+      RemoveStaged(r.runs_path);
+      r.runs_path.clear();
     }
     SyncHeld(impl_->dbf.get(), impl_->memo.get(), impl_->cdx_file.get());
     const FileFingerprint new_dbf = dbf_synced.get();
@@ -798,6 +822,10 @@ void Table::StoreMemos(char* record) {
   for (int i : t.pending_memos) {
     const FieldDef& f = t.schema.fields[i];
     if (t.memo_texts[i].empty()) continue;
+    const uint64_t size = memo->SizeAfter(t.memo_texts[i]);
+    if (size > t.settings.max_size.memo)
+      throw TableError(FileLimitMessage(t.memo->file().path(), size, t.settings.max_size.memo,
+                                        "com o registro " + GroupedNumber(t.count + 1uLL)));
     uint32_t block = memo->Append(t.memo_texts[i]);
     char* dest = record + f.offset;
     if (f.length == 4) {
@@ -835,6 +863,11 @@ void Table::PostRecord(char* record) {
 void Table::WriteRecord(char* record) {
   Impl& t = *impl_;
   if (t.count == 0xFFFFFFFFu) throw TableError("Table full: " + FullPath());
+  // Known record by record, so a table that would pass its limit is refused at the line that
+  // passes it, not after the whole file was read.
+  if (t.schema.header_length + (t.count + 1uLL) * t.schema.record_length + 1 >
+      t.settings.max_size.table)
+    throw TableError(TableSizeRefusal(t.count + 1uLL));
   for (int i : t.autoincrement_fields) {
     FieldDef& f = t.schema.fields[i];
     PutU32(record + f.offset, f.autoinc_next);
@@ -844,6 +877,16 @@ void Table::WriteRecord(char* record) {
 
   t.replacement->writer->Add(record);
   t.count++;
+}
+
+std::string Table::TableSizeRefusal(uint64_t records) const {
+  if (!impl_) throw TableError(kClosed);
+  const Impl& t = *impl_;
+  // The records and the end-of-file byte after them.
+  const uint64_t size = t.schema.header_length + records * t.schema.record_length + 1;
+  if (size <= t.settings.max_size.table) return "";
+  return FileLimitMessage(t.path, size, t.settings.max_size.table,
+                          "com o registro " + GroupedNumber(records));
 }
 
 void Table::CheckRecord() const {

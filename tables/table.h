@@ -25,7 +25,9 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tables/cdx/cdx.h"
 #include "tables/dbf/field_text.h"
+#include "tables/dbf/file_limit.h"
 #include "tables/dbf/header.h"
 #include "tables/generation.h"
 
@@ -41,6 +43,17 @@ struct TableSettings {
   // Dates of last update in headers, the undo record's time, and the century of two-number
   // years. Must outlive the open table.
   const Clock* clock = &SystemClock();
+  // The largest sizes the new .dbf, memo and index files may reach; a replacement that would
+  // pass one is refused. Smaller only in tests, which thus stay small.
+  struct FileLimits {
+    uint64_t table = kMaxTableFileSize;
+    uint64_t memo = kMaxTableFileSize;
+    uint64_t index = kMaxTableFileSize;
+  };
+  FileLimits max_size = FileLimits();
+  // Bytes of index keys a replacement holds in memory before it sorts them out to disk
+  // beside the table (tables/cdx/cdx.h). Smaller only in tests.
+  uint64_t index_key_memory = kIndexKeyMemory;
 };
 
 // Names a directory by an alias, so that tables can be found through DatabaseName.
@@ -145,6 +158,10 @@ class Table {
   // null when the table has no such tag. CommitReplace makes the same check
   // and refuses, with a DuplicateKeyError, what this one reports. REQUIRES: open.
   std::unique_ptr<CdxKeyCheck> NewKeyCheck() const;
+  // What a replacement is refused with once its new .dbf would hold `records` records and
+  // so pass its limit (TableSettings::max_size); "" while it fits. A check of an export file
+  // that changes nothing tells it in the import's words.
+  std::string TableSizeRefusal(uint64_t records) const;
 
   bool active() const;
   // Full path of the table file, as the last Open resolved it.

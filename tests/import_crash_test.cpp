@@ -92,7 +92,8 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
   std::vector<std::string> found;
   for (auto& e : fs::directory_iterator(dir)) {
     std::string name = e.path().filename().string();
-    if (name.find(".novo") != std::string::npos || name.find(".troca") != std::string::npos)
+    if (name.find(".novo") != std::string::npos || name.find(".troca") != std::string::npos ||
+        name.find(".chaves") != std::string::npos)
       found.push_back(name);
   }
   return found;
@@ -210,6 +211,12 @@ TEST(ImportCrash, InterruptedBySignalLeavesNothingBehind) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     for (int trial = 0; trial < 8; ++trial) {
       SCOPED_TRACE("signal " + std::to_string(sig) + " trial " + std::to_string(trial));
+      // Every other trial sorts the index keys in runs on disk, whose file goes too.
+      if (trial % 2 == 1) {
+        setenv("IMPORTADOR_MEMORIA_CHAVES", "65536", 1);
+      } else {
+        unsetenv("IMPORTADOR_MEMORIA_CHAVES");
+      }
       t.Prepare();
       auto delay = t.full * std::uniform_real_distribution<double>(0.1, 0.9)(random);
       pid_t pid = StartImport(dir);
@@ -218,6 +225,7 @@ TEST(ImportCrash, InterruptedBySignalLeavesNothingBehind) {
       int status = Wait(pid);
       EXPECT_EQ(Leftovers(dir), std::vector<std::string>());
       TableFiles now = ReadTable(dir);
+      unsetenv("IMPORTADOR_MEMORIA_CHAVES");
       EXPECT_TRUE(now == t.before || now == t.after);
       if (WIFSIGNALED(status)) {
         EXPECT_EQ(WTERMSIG(status), sig);

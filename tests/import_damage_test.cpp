@@ -299,7 +299,10 @@ TEST(LineFailureTest, MessagesKeepEveryByteAndSystemFailuresNameNoLine) {
   ImportError memory =
       LineFailure(std::bad_alloc(), "f.txt", 12, "001X", UnionLayout(), "desc_sid", closed);
   EXPECT_EQ(memory.line(), 0u);
-  EXPECT_EQ(std::string(memory.what()), SystemMessage(OutOfMemoryError()));
+  EXPECT_EQ(std::string(memory.what()),
+            SystemMessage(OutOfMemoryError()) +
+                " (faltou memória para importar esta tabela, que ficou como estava; feche outros "
+                "programas e importe de novo)");
   ImportError field =
       LineFailure(TableError("refused"), "f.txt", 12, "001X", UnionLayout(), "desc_sid", closed);
   EXPECT_EQ(field.line(), 12u);

@@ -518,15 +518,22 @@ TEST_F(KeysImportTest, RepeatedCodeAgainstACandidateTagIsRefusedWithBothLines) {
       "novo; a tabela não foi alterada";
 
   const auto before = Snapshot(root());
-  try {
-    LoadStage(Stages()[0], path, settings_, nullptr);
-    ADD_FAILURE() << "loaded";
-  } catch (const ImportError& e) {
-    EXPECT_EQ(std::string(e.what()), want);
-    EXPECT_EQ(e.line(), 8u);
-    EXPECT_EQ(e.file(), path);
+  // Keys held in memory, and keys sorted in runs on disk as a table too large for memory
+  // has them: the same repeat is found either way.
+  for (uint64_t key_memory : {kIndexKeyMemory, uint64_t{64}}) {
+    SCOPED_TRACE(key_memory);
+    ImportSettings settings = settings_;
+    settings.tables.index_key_memory = key_memory;
+    try {
+      LoadStage(Stages()[0], path, settings, nullptr);
+      ADD_FAILURE() << "loaded";
+    } catch (const ImportError& e) {
+      EXPECT_EQ(std::string(e.what()), want);
+      EXPECT_EQ(e.line(), 8u);
+      EXPECT_EQ(e.file(), path);
+    }
+    EXPECT_TRUE(Snapshot(root()) == before) << "the tables' folder changed";
   }
-  EXPECT_TRUE(Snapshot(root()) == before) << "the tables' folder changed";
 
   std::vector<std::string> problems;
   uint64_t bad = VerifyExportFile(

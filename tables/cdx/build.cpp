@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <stdexcept>
 
 #include "kit/error.h"
@@ -11,6 +12,7 @@
 #include "tables/cdx/key_store.h"
 #include "tables/cdx/keys.h"
 #include "tables/cdx/repeats.h"
+#include "tables/cdx/runs.h"
 #include "tables/cdx/sort.h"
 #include "tables/cdx/tree.h"
 
@@ -21,10 +23,13 @@ namespace {
 
 constexpr uint64_t kPage = kPageSize;
 
-// Hands out pages of a large buffer and writes it out whole.
+// Hands out pages of a large buffer and writes it out whole. Once the file would pass
+// `max_size` it writes no more and only counts, so that the refusal can say how large the
+// index would have been.
 class ChunkWriter : public PageSink {
  public:
-  explicit ChunkWriter(File& out) : out_(out), buffer_(kChunkPages * kPageSize) {}
+  ChunkWriter(File& out, uint64_t max_size)
+      : out_(out), max_size_(max_size), buffer_(kChunkPages * kPageSize) {}
 
   uint8_t* NextPage() override {
     if (used_ == buffer_.size()) Flush();
@@ -35,6 +40,7 @@ class ChunkWriter : public PageSink {
 
   // Overwrites bytes already handed out, in the buffer or in the file.
   void Patch(uint64_t offset, const uint8_t* data, size_t n) {
+    if (over()) return;
     if (offset < written_) {
       size_t direct = static_cast<size_t>(std::min<uint64_t>(n, written_ - offset));
       out_.WriteAt(offset, data, direct);
@@ -51,18 +57,22 @@ class ChunkWriter : public PageSink {
 
   void Flush() {
     if (used_ == 0) return;
-    out_.WriteAt(written_, buffer_.data(), used_);
-    out_.StartWriteBack(written_, used_);  // the closing sync then finds little to do
+    if (!over()) {
+      out_.WriteAt(written_, buffer_.data(), used_);
+      out_.StartWriteBack(written_, used_);  // the closing sync then finds little to do
+    }
     written_ += used_;
     used_ = 0;
   }
 
   uint64_t size() const { return written_ + used_; }
+  bool over() const { return written_ + used_ > max_size_; }
 
  private:
   static constexpr size_t kChunkPages = 2048;  // 1 MB
 
   File& out_;
+  const uint64_t max_size_;
   std::vector<uint8_t> buffer_;
   size_t used_ = 0;
   uint64_t written_ = 0;
@@ -112,6 +122,14 @@ struct TagData {
   // empty. Guarded as `keys`.
   std::vector<uint32_t> order;
   bool sorted = false;
+  // The keys already written out in sorted runs, in the file of runs. Guarded as `keys`.
+  std::vector<Run> runs;
+
+  uint64_t key_count() const {
+    uint64_t n = keys.size();
+    for (const Run& r : runs) n += r.count;
+    return n;
+  }
 };
 
 class Builder : public CdxBuilder {
@@ -132,10 +150,14 @@ class Builder : public CdxBuilder {
     for (TagData& t : tags_) {
       if (t.def.condition != nullptr && !t.def.condition->EvaluateLogical(record)) continue;
       t.maker.Make(record, t.keys.Append(recno));
+      held_ += t.keys.slot();
     }
+    if (held_ > spill_.memory) SpillRuns();
   }
 
-  uint64_t WriteTo(File& out) override;
+  void SpillKeysTo(KeySpill spill) override { spill_ = std::move(spill); }
+
+  uint64_t WriteTo(File& out, uint64_t max_size) override;
 
  private:
   // The list of tags is written last, into pages reserved before the tags. Its entries are
@@ -149,6 +171,13 @@ class Builder : public CdxBuilder {
   // `room`: the calling thread's, for short keys.
   static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records, ShortKeyRoom* room,
                                                    const std::string& table_name);
+  // Sorts the keys held of every tag and writes them out as one run each.
+  void SpillRuns();
+  // WriteTo for a build whose keys went to runs: one tag after the other on this thread,
+  // each merged from its runs straight into the file.
+  void WriteMerged(ChunkWriter& writer, std::vector<uint32_t>* header_offsets);
+  // WriteTo for keys all held: the tags sorted and their trees built on two threads.
+  void WriteInMemory(ChunkWriter& writer, std::vector<uint32_t>* header_offsets);
 
   // Set by the constructor, read-only after it.
   HeaderBytes file_header_;
@@ -156,7 +185,77 @@ class Builder : public CdxBuilder {
   std::string table_name_;
   std::vector<TagData> tags_;  // the vector itself never changes; see TagData for its keys
   uint32_t records_ = 0;       // written by Add only; read-only during WriteTo
+  // Like the keys: the thread that calls Add, then the one that calls WriteTo.
+  KeySpill spill_{.memory = UINT64_MAX, .open_runs = nullptr};
+  uint64_t held_ = 0;  // bytes of the keys the tags hold in memory
+  std::unique_ptr<File> runs_file_;
+  uint64_t runs_end_ = 0;
 };
+
+[[noreturn]] void RefuseRepeat(const TagDef& def, const Repeat& r, const std::string& table_name);
+
+// Of keys merged in index order (ties by record number), the repeat whose second record
+// comes first: each group of equal keys gives its first two records.
+std::optional<Repeat> FirstRepeat(KeySource& keys, uint16_t key_length) {
+  std::optional<Repeat> best;
+  const uint8_t* previous = nullptr;
+  uint32_t group_first = 0;
+  bool group_told = false;
+  const uint8_t* key;
+  uint32_t recno;
+  while (keys.Next(&key, &recno)) {
+    if (previous != nullptr && std::memcmp(previous, key, key_length) == 0) {
+      if (!group_told && (!best || recno < best->second)) {
+        best =
+            Repeat{std::string(reinterpret_cast<const char*>(key), key_length), group_first, recno};
+      }
+      group_told = true;
+    } else {
+      group_first = recno;
+      group_told = false;
+    }
+    previous = key;  // readable until the call after the next one
+  }
+  return best;
+}
+
+void Builder::SpillRuns() {
+  if (!runs_file_) runs_file_ = spill_.open_runs();
+  for (TagData& t : tags_) {
+    if (t.keys.size() == 0) continue;
+    t.runs.push_back(WriteRun(t.keys, SortKeys(t.keys, false), *runs_file_, &runs_end_));
+    t.keys.Spill();
+  }
+  held_ = 0;
+}
+
+void Builder::WriteMerged(ChunkWriter& writer, std::vector<uint32_t>* header_offsets) {
+  SpillRuns();  // what is still held becomes the last run of each tag
+  for (size_t i = 0; i < tags_.size(); i++) {
+    TagData& t = tags_[i];
+    const uint64_t at = writer.size();
+    (*header_offsets)[i] = static_cast<uint32_t>(at);
+    writer.Skip(2);
+    const uint32_t first = static_cast<uint32_t>(at + kHeaderSize);
+    // A buffer per run out of the memory the keys had: the merge needs no more than that.
+    const size_t buffer = static_cast<size_t>(
+        std::clamp<uint64_t>(spill_.memory / std::max<size_t>(1, t.runs.size()), 4 << 10, 4 << 20));
+    if (t.def.candidate) {
+      // A first pass over the merged keys finds a repeat before any of the tag is written:
+      // the same one the in-memory build would refuse, the one whose second record comes first.
+      RunMerger all(*runs_file_, t.def.key_length, t.runs, /*unique=*/false, buffer);
+      std::optional<Repeat> repeat = FirstRepeat(all, t.def.key_length);
+      if (repeat) RefuseRepeat(t.def, *repeat, table_name_);
+    }
+    RunMerger merged(*runs_file_, t.def.key_length, t.runs, t.def.unique && !t.def.candidate,
+                     buffer);
+    const uint32_t count =
+        WriteTree(merged, t.def.key_length, PadFor(t.def.key_type), records_, first, writer);
+    HeaderBytes header = t.def.header;
+    PutU32(header.data() + kHdrRoot, first + (count - 1) * static_cast<uint32_t>(kPage));
+    writer.Patch(at, header.data(), header.size());
+  }
+}
 
 std::vector<uint8_t> Builder::ListPages(const std::vector<uint32_t>& header_offsets,
                                         uint32_t max_offset) const {
@@ -177,7 +276,7 @@ uint32_t Builder::MaxHeaderOffset() const {
   const uint16_t key_length = GetU16(file_header_.data() + kHdrKeyLength);
   uint64_t bound = kHeaderSize + MaxTreePages(tags_.size(), key_length, kNone) * kPage;
   for (const TagData& t : tags_) {
-    bound += kHeaderSize + MaxTreePages(t.keys.size(), t.def.key_length, records_) * kPage;
+    bound += kHeaderSize + MaxTreePages(t.key_count(), t.def.key_length, records_) * kPage;
   }
   return static_cast<uint32_t>(std::min<uint64_t>(bound, kNone));
 }
@@ -235,16 +334,38 @@ std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records,
   return {std::move(sink), pages};
 }
 
-// Threads: this one (the caller's) and two builder threads it starts and joins before it
-// returns or throws. The builders only read `records_` and the tags' definitions, and each
-// works on the keys of the tags it takes; this thread alone touches `out` and the writer.
-uint64_t Builder::WriteTo(File& out) {
+uint64_t Builder::WriteTo(File& out, uint64_t max_size) {
   const uint32_t max_offset = MaxHeaderOffset();
   std::vector<uint32_t> header_offsets(tags_.size(), 0);
   const size_t list_pages = ListPages(header_offsets, max_offset).size() / kPageSize;
 
-  ChunkWriter writer(out);
+  // Page offsets are 32-bit: no index can pass 4 GB, whatever it is allowed.
+  ChunkWriter writer(out, std::min<uint64_t>(max_size, kNone));
   writer.Skip(2 + list_pages);  // file header and list of tags, written last
+  if (runs_file_) {
+    WriteMerged(writer, &header_offsets);
+  } else {
+    WriteInMemory(writer, &header_offsets);
+  }
+  if (writer.over()) throw FileLimitExceeded(writer.size());
+
+  std::vector<uint8_t> list = ListPages(header_offsets, max_offset);
+  writer.Patch(kHeaderSize, list.data(), list.size());
+  HeaderBytes header = file_header_;
+  PutU32(header.data() + kHdrRoot, static_cast<uint32_t>(kHeaderSize + list.size() - kPage));
+  if (GetU32(header.data() + kHdrFreeList) != kNone) PutU32(header.data() + kHdrFreeList, 0);
+  PutU32BE(header.data() + kHdrCounter, GetU32BE(header.data() + kHdrCounter) + 1);
+  std::memset(header.data() + kHdrPrivate, 0, kHdrPrivateSize);
+  writer.Patch(0, header.data(), header.size());
+  writer.Flush();
+  return writer.size();
+}
+
+// Threads: this one (the caller's) and two builder threads it starts and joins before it
+// returns or throws. The builders only read `records_` and the tags' definitions, and each
+// works on the keys of the tags it takes; this thread alone touches `out` and the writer.
+void Builder::WriteInMemory(ChunkWriter& writer, std::vector<uint32_t>* offsets) {
+  std::vector<uint32_t>& header_offsets = *offsets;
 
   // Each tag is sorted and its tree built in memory by one of two threads, which take the
   // tags with the most key bytes first: the long ones then overlap the short ones instead of
@@ -294,8 +415,6 @@ uint64_t Builder::WriteTo(File& out) {
     auto [pages, count] = built[i].get();
     TagData& t = tags_[i];
     const uint64_t at = writer.size();
-    if (at + kHeaderSize + pages.pages() * kPage > kNone)
-      throw TableError(table_name_ + ": o índice passaria de 4 GB, o máximo que o formato admite");
     header_offsets[i] = static_cast<uint32_t>(at);
     writer.Skip(2);
     uint32_t first = header_offsets[i] + static_cast<uint32_t>(kHeaderSize);
@@ -306,19 +425,6 @@ uint64_t Builder::WriteTo(File& out) {
     PutU32(header.data() + kHdrRoot, first + (count - 1) * static_cast<uint32_t>(kPage));
     writer.Patch(at, header.data(), header.size());
   }
-  if (writer.size() > kNone)
-    throw TableError(table_name_ + ": o índice passaria de 4 GB, o máximo que o formato admite");
-
-  std::vector<uint8_t> list = ListPages(header_offsets, max_offset);
-  writer.Patch(kHeaderSize, list.data(), list.size());
-  HeaderBytes header = file_header_;
-  PutU32(header.data() + kHdrRoot, static_cast<uint32_t>(kHeaderSize + list.size() - kPage));
-  if (GetU32(header.data() + kHdrFreeList) != kNone) PutU32(header.data() + kHdrFreeList, 0);
-  PutU32BE(header.data() + kHdrCounter, GetU32BE(header.data() + kHdrCounter) + 1);
-  std::memset(header.data() + kHdrPrivate, 0, kHdrPrivateSize);
-  writer.Patch(0, header.data(), header.size());
-  writer.Flush();
-  return writer.size();
 }
 
 // The keys of the candidate tags only, sorted and compared when asked.

@@ -4,12 +4,14 @@
 #define IMPORTADOR_TABLES_CDX_CDX_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/error.h"
 #include "platform/file.h"
+#include "tables/dbf/file_limit.h"
 #include "tables/dbf/header.h"
 
 namespace importador {
@@ -47,6 +49,19 @@ class DuplicateKeyError : public TableError {
 
  private:
   RepeatedKey repeat_;
+};
+
+// How many bytes of keys an index build keeps in memory before it sorts them and writes them
+// out to a file of sorted runs, merged when the index is written. The build then needs about
+// three times this at its peak (the keys, the sort's work arrays, the trees of the tags), well
+// within what a 32-bit program can always have, whatever the table.
+constexpr uint64_t kIndexKeyMemory = uint64_t{256} << 20;
+
+// Where the keys of a large build go once they pass `memory` bytes: to the file that
+// `open_runs` creates, called at most once, on the thread that calls Add.
+struct KeySpill {
+  uint64_t memory = kIndexKeyMemory;
+  std::function<std::unique_ptr<File>()> open_runs;
 };
 
 // A structural index as read from its file. Load refuses (TableError whose message names the
@@ -94,12 +109,17 @@ class CdxBuilder {
   // Adds record `recno` (1, 2, 3 ... in order); `record` is the whole record, byte 0 the
   // deletion flag. Keeps only what the keys need.
   virtual void Add(uint32_t recno, const char* record) = 0;
+  // Keys beyond `spill.memory` bytes go to sorted runs on disk; without this call every key
+  // stays in memory. REQUIRES: no Add yet.
+  virtual void SpillKeysTo(KeySpill spill) = 0;
   // Writes the whole new index into `out` (an empty file) and returns its size. Every tag
   // holds one key per record that satisfies its FOR condition (UNIQUE: the first record of
   // each key), in machine order with ties by record number. Throws DuplicateKeyError when a
   // primary or candidate tag would hold a key twice: the first such tag in header order, the
-  // key whose second record comes first.
-  virtual uint64_t WriteTo(File& out) = 0;
+  // key whose second record comes first. Throws FileLimitExceeded, with the size the index
+  // would have, when that passes `max_size`; nothing past `max_size` is written.
+  virtual uint64_t WriteTo(File& out, uint64_t max_size) = 0;
+  uint64_t WriteTo(File& out) { return WriteTo(out, kMaxTableFileSize); }
 };
 
 }  // namespace importador

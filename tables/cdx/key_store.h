@@ -43,7 +43,7 @@ class KeyStore {
     return chunks_[i >> kChunkShift].get() + (i & kChunkMask) * slot_;
   }
   uint32_t recno(size_t i) const {
-    if (!explicit_recnos_) return static_cast<uint32_t>(i + 1);
+    if (!explicit_recnos_) return static_cast<uint32_t>(first_recno_ + i);
     uint32_t r;
     std::memcpy(&r, key(i) + key_length_, 4);
     return r;
@@ -54,6 +54,14 @@ class KeyStore {
     chunks_.shrink_to_fit();
     size_ = 0;
   }
+  // Drops the keys held, which went elsewhere, and goes on with the next record numbers.
+  void Spill() {
+    first_recno_ += size_;
+    chunks_.clear();
+    size_ = 0;
+  }
+  // Bytes a key takes.
+  size_t slot() const { return slot_; }
 
  private:
   // Readable bytes past the last slot of a chunk: the sort loads eight bytes of a key at a
@@ -67,6 +75,7 @@ class KeyStore {
   size_t slot_;
   bool explicit_recnos_;
   size_t size_ = 0;
+  uint64_t first_recno_ = 1;  // of key 0, when the record numbers are implicit
   std::vector<std::unique_ptr<uint8_t[]>> chunks_;
 };
 

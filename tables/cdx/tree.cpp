@@ -53,6 +53,17 @@ uint32_t WriteInteriorLevels(const KeyStore& bounds, uint32_t level_first, PageS
   return pages;
 }
 
+// Finishes the leaf in `page`, the next of those from `first` on, and hands it to the sink.
+template <class Packer>
+void HandOverLeaf(Packer& packer, const uint8_t* page, uint32_t first, bool is_last, PageSink& sink,
+                  uint32_t* leaves) {
+  const uint32_t self = first + *leaves * kPage;
+  const uint16_t attributes = (is_last && *leaves == 0) ? kAttrLeaf | kAttrRoot : kAttrLeaf;
+  packer.Finish(attributes, *leaves == 0 ? kNone : self - kPage, is_last ? kNone : self + kPage);
+  std::memcpy(sink.NextPage(), page, kPageSize);
+  ++*leaves;
+}
+
 // Lays out the leaves from the keys a packer takes one at a time: each leaf is filled in a
 // page of its own and handed over once the next one starts, when its right sibling is known.
 // `add(i)` adds key i to the packer, `bound(i)` records key i as the greatest of its leaf.
@@ -60,13 +71,7 @@ template <class Packer, class Add, class Bound>
 uint32_t WriteLeaves(Packer& packer, uint8_t* page, size_t n, uint32_t first, PageSink& sink,
                      Add add, Bound bound) {
   uint32_t leaves = 0;
-  auto hand_over = [&](bool is_last) {
-    uint32_t self = first + leaves * kPage;
-    uint16_t attributes = (is_last && leaves == 0) ? kAttrLeaf | kAttrRoot : kAttrLeaf;
-    packer.Finish(attributes, leaves == 0 ? kNone : self - kPage, is_last ? kNone : self + kPage);
-    std::memcpy(sink.NextPage(), page, kPageSize);
-    leaves++;
-  };
+  auto hand_over = [&](bool is_last) { HandOverLeaf(packer, page, first, is_last, sink, &leaves); };
   for (size_t i = 0; i < n; i++) {
     if (!add(i)) {
       hand_over(false);
@@ -117,6 +122,34 @@ uint32_t WriteTree(std::span<const ShortKey> keys, uint16_t key_length, uint8_t 
         const uint64_t v = keys[i].value();
         for (int b = 0; b < key_length; b++) key[b] = static_cast<uint8_t>(v >> (56 - 8 * b));
       });
+  if (leaves == 1) return 1;
+  return leaves + WriteInteriorLevels(bounds, first, sink);
+}
+
+uint32_t WriteTree(KeySource& keys, uint16_t key_length, uint8_t pad, uint32_t max_record,
+                   uint32_t first, PageSink& sink) {
+  uint8_t page[kPageSize];
+  LeafPacker packer(key_length, pad, LeafWidthsFor(key_length, max_record), page);
+  KeyStore bounds(key_length, true);
+  uint32_t leaves = 0;
+  // The keys come one at a time, so the greatest key of a full leaf is the one before the key
+  // that did not fit.
+  const uint8_t* key;
+  uint32_t recno;
+  const uint8_t* last = nullptr;
+  uint32_t last_recno = 0;
+  while (keys.Next(&key, &recno)) {
+    if (!packer.Add(key, recno)) {
+      HandOverLeaf(packer, page, first, false, sink, &leaves);
+      std::memcpy(bounds.Append(last_recno), last, key_length);
+      packer.Clear();
+      packer.Add(key, recno);
+    }
+    last = key;
+    last_recno = recno;
+  }
+  HandOverLeaf(packer, page, first, true, sink, &leaves);
+  if (last != nullptr) std::memcpy(bounds.Append(last_recno), last, key_length);
   if (leaves == 1) return 1;
   return leaves + WriteInteriorLevels(bounds, first, sink);
 }

@@ -32,6 +32,20 @@ uint32_t WriteTree(const KeyStore& keys, const std::vector<uint32_t>& order, uin
 uint32_t WriteTree(std::span<const ShortKey> keys, uint16_t key_length, uint8_t pad,
                    uint32_t max_record, uint32_t first, PageSink& sink);
 
+// Keys in index order, one at a time: the merge of sorted runs too large to hold at once.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // The next key (key_length bytes) and its record number; false once there are no more.
+  // The key stays readable until the call after the next one: the leaf being packed
+  // compares each key with the one before.
+  virtual bool Next(const uint8_t** key, uint32_t* recno) = 0;
+};
+
+// The same tree from keys of `key_length` bytes as `keys` gives them, in index order.
+uint32_t WriteTree(KeySource& keys, uint16_t key_length, uint8_t pad, uint32_t max_record,
+                   uint32_t first, PageSink& sink);
+
 // The most pages a tree of `key_count` keys can take, every key stored whole.
 uint64_t MaxTreePages(uint64_t key_count, uint16_t key_length, uint32_t max_record);
 

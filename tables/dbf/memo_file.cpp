@@ -112,6 +112,11 @@ uint32_t MemoFile::Append(std::string_view text) {
   return block;
 }
 
+uint64_t MemoFile::SizeAfter(std::string_view text) const {
+  const uint64_t item = fpt_ ? 8 + text.size() : text.size() + 2;
+  return (next_free_ + (item + block_size_ - 1) / block_size_) * block_size_;
+}
+
 void MemoFile::WriteHeader() {
   unsigned char p[4];
   if (fpt_) {

@@ -28,6 +28,9 @@ class MemoFile {
   // Stores `text` past the used area and returns its first block. The header's next free
   // block is written by WriteHeader.
   uint32_t Append(std::string_view text);
+  // The size the file would have once `text` is appended: whole blocks, so the next free
+  // block times the block size.
+  uint64_t SizeAfter(std::string_view text) const;
   void WriteHeader();
 
   File& file() { return *file_; }
