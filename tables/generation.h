@@ -19,6 +19,7 @@ extern const char kPreviousSuffix[];  // ".anterior"
 
 struct GenerationRecord {
   std::string when;                       // local time of the import, "2026-12-12 21:30:05"
+  bool undo = false;                      // the change was an undo, not an import
   std::vector<std::string> names;         // the table's files by name, the .dbf first
   std::vector<FileFingerprint> current;   // each as the import left it
   std::vector<FileFingerprint> previous;  // each replaced file, as kept
@@ -28,6 +29,10 @@ struct GenerationRecord {
   bool Parse(const std::string& text);
 };
 
+// A record's time as the operator writes it: "2026-12-12 21:30:05" -> "12/12/2026 21:30". A text
+// of another shape comes back unchanged.
+std::string WhenText(const std::string& when);
+
 // The record of the table at `dbf_path`.
 std::string GenerationRecordOf(const std::string& dbf_path);
 
@@ -35,6 +40,7 @@ std::string GenerationRecordOf(const std::string& dbf_path);
 struct UndoStatus {
   bool available = false;  // a previous generation and its record are there
   std::string when;        // of the import an undo takes back
+  bool was_undo = false;   // that change was itself an undo: undoing it brings the import back
   uint32_t records_now = 0;
   uint32_t records_before = 0;  // in the previous generation
   // Why an undo would be refused; empty when it can be done.

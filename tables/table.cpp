@@ -58,8 +58,8 @@ std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& l
     StagedFiles::Forget(path);
     if (st.code == FileStatus::kAccessDenied)
       throw TableError(NoNewFilesMessage(like, path, st.system_error));
-    throw TableError("Unable to create " + AbsolutePath(path) + ": " +
-                     SystemMessage(st.system_error) + ". Nothing was changed.");
+    throw TableError("Não foi possível criar " + AbsolutePath(path) + ": " +
+                     SystemMessage(st.system_error) + ". Nada foi alterado.");
   }
   CopyPermissions(like, path);
   return f;
@@ -69,9 +69,11 @@ std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& l
 // it replaces) make, staged at `staged`, and adds it to the pairs. The open file is returned to
 // be held through the swap.
 std::unique_ptr<File> StageGenerationRecord(const std::string& dbf_path, const std::string& staged,
-                                            const Clock& clock, std::vector<SwapPair>* pairs) {
+                                            const Clock& clock, std::vector<SwapPair>* pairs,
+                                            bool undo = false) {
   GenerationRecord record;
   record.when = TimeText(clock.Now());
+  record.undo = undo;
   for (const SwapPair& p : *pairs) {
     record.names.push_back(NameOf(p.target));
     record.current.push_back(p.new_file);
@@ -100,17 +102,17 @@ std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& 
                                     File::Mode mode) {
   std::string real = ResolveLinks(companion);
   if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full))
-    throw TableError("Unable to open table: " + full + " (its " + what + " " +
-                     AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
-                     ", through a symbolic link)");
+    throw TableError("Unable to open table: " + full + " (seu " + what + " " +
+                     AbsolutePath(companion) + " fica em outra pasta, " + AbsolutePath(real) +
+                     ", por um link simbólico; ponha o arquivo na pasta da tabela)");
   FileStatus st;
   auto f = File::Open(DirectoryOf(path) + NameOf(real), mode, &st);
   if (!f) {
     if (st.code == FileStatus::kNotFound)
-      throw TableError("Unable to open table: " + full + " (" + what + " " +
-                       AbsolutePath(companion) + " does not exist)");
-    throw TableError("Unable to open table: " + full + " (" + what + " " + AbsolutePath(companion) +
-                     ": " + OpenFailureReason(companion, st) + ")");
+      throw TableError("Unable to open table: " + full + " (o " + what + " " +
+                       AbsolutePath(companion) + " não existe)");
+    throw TableError("Unable to open table: " + full + " (o " + what + " " +
+                     AbsolutePath(companion) + ": " + OpenFailureReason(companion, st) + ")");
   }
   return f;
 }
@@ -121,10 +123,10 @@ std::string NoNewFilesMessage(const std::string& table_file, const std::string& 
                               int system_error) {
   std::string full = AbsolutePath(new_file), dir = DirectoryOf(full);
   if (dir.size() > 1) dir.pop_back();
-  return "Unable to write the new contents of " + AbsolutePath(table_file) +
-         ": they are written first to " + full + ", beside the table, and the folder " + dir +
-         " does not allow new files to be created (" + SystemMessage(system_error) +
-         "). Nothing was changed.";
+  return "Não foi possível gravar o novo conteúdo de " + AbsolutePath(table_file) +
+         ": ele é gravado primeiro em " + full + ", ao lado da tabela, e a pasta " + dir +
+         " não permite criar arquivos novos (" + SystemMessage(system_error) +
+         "). Nada foi alterado. Peça permissão de gravação nessa pasta.";
 }
 
 std::vector<std::string> WorkFilesOf(const std::string& dbf_path) {
@@ -239,11 +241,11 @@ Companions OpenCompanions(const std::string& path, const TableSchema& schema, Fi
       // Such a table has nowhere to keep a memo text: refused before anything is written.
       for (const FieldDef& f : schema.fields)
         if (f.type == 'M')
-          throw TableError("Unable to open table: " + full + " (field " + f.name +
-                           " is a memo field, but the header of the table announces no memo "
-                           "file)");
+          throw TableError("Unable to open table: " + full + " (o campo " + f.name +
+                           " é um campo memo, mas o cabeçalho da tabela não indica arquivo de "
+                           "memo)");
     } else {
-      auto f = OpenCompanion(path, full, CompanionPath(path, memo_kind), "memo file", mode);
+      auto f = OpenCompanion(path, full, CompanionPath(path, memo_kind), "arquivo de memo", mode);
       c.memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
     }
     // An index of the table's own name is kept with the records even when the header does not
@@ -251,7 +253,7 @@ Companions OpenCompanions(const std::string& path, const TableSchema& schema, Fi
     // keys of records that are gone.
     std::string cdx_path = CompanionPath(path, "cdx");
     if (schema.has_cdx() || FileExists(cdx_path)) {
-      c.cdx_file = OpenCompanion(path, full, cdx_path, "structural index", mode);
+      c.cdx_file = OpenCompanion(path, full, cdx_path, "índice estrutural", mode);
       c.index = CdxIndex::Load(*c.cdx_file, schema, full);
     }
   } catch (const TableError& e) {
@@ -476,11 +478,11 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
     });
   } catch (const SwapError& e) {
     if (!e.table_changed())
-      throw TableError(std::string(e.what()) + "; the table " + full + " was not changed");
-    throw TableError(std::string(e.what()) + "; the table " + full +
-                     " was only partly replaced: Importador puts its new contents fully in place "
-                     "the next time it opens the table for an import; do not use the table with "
-                     "other programs before that");
+      throw TableError(std::string(e.what()) + "; a tabela " + full + " não foi alterada");
+    throw TableError(std::string(e.what()) + "; a tabela " + full +
+                     " foi substituída só em parte: o Importador põe o novo conteúdo inteiro no "
+                     "lugar na próxima vez que abrir a tabela para uma importação; até lá não use "
+                     "a tabela em outros programas");
   }
 }
 
@@ -531,7 +533,7 @@ UndoStatus Table::UndoLastImport(bool force) {
         f = File::Open(path, File::Mode::kCreateExclusive, &st);
         if (!f) return;
         auto from = File::Open(kept, File::Mode::kPeek, &st);
-        if (!from) throw TableError("Unable to read " + AbsolutePath(kept));
+        if (!from) throw TableError("Não foi possível ler " + AbsolutePath(kept));
         std::string chunk(kWriteBuffer, '\0');
         for (uint64_t at = 0;;) {
           size_t n = from->ReadAt(at, chunk.data(), chunk.size());
@@ -541,7 +543,7 @@ UndoStatus Table::UndoLastImport(bool force) {
         }
         f->Sync();
       });
-      if (!f) throw TableError("Unable to create " + AbsolutePath(path));
+      if (!f) throw TableError("Não foi possível criar " + AbsolutePath(path));
       FileFingerprint now;
       for (const auto& h : held)
         if (h.first == name) now = h.second;
@@ -550,7 +552,9 @@ UndoStatus Table::UndoLastImport(bool force) {
       staged.push_back(std::move(f));
     }
     const std::string record_path = GenerationRecordOf(t.path) + kStagedSuffix;
-    staged.push_back(StageGenerationRecord(t.path, record_path, *t.settings.clock, &pairs));
+    // Undoing an undo brings the import back.
+    staged.push_back(
+        StageGenerationRecord(t.path, record_path, *t.settings.clock, &pairs, !record.undo));
   } catch (...) {
     staged.clear();
     for (const SwapPair& p : pairs) RemoveStaged(p.staged);
@@ -624,7 +628,8 @@ void Table::StoreMemos(char* record) {
   if (t.pending_memos.empty()) return;
   MemoFile* memo = t.replacement->memo.get();
   if (memo == nullptr)  // Open refuses such a table; never reached
-    throw TableError("Unable to write a memo text: " + FullPath() + " has no memo file");
+    throw TableError("Não foi possível gravar um texto memo: " + FullPath() +
+                     " não tem arquivo de memo");
 
   for (int i : t.pending_memos) {
     const FieldDef& f = t.schema.fields[i];
@@ -665,7 +670,7 @@ void Table::PostRecord(char* record) {
 
 void Table::WriteRecord(char* record) {
   Impl& t = *impl_;
-  if (t.count == 0xFFFFFFFFu) throw TableError("Table full: " + FullPath());
+  if (t.count == 0xFFFFFFFFu) throw TableError("Tabela cheia: " + FullPath());
   for (int i : t.autoincrement_fields) {
     FieldDef& f = t.schema.fields[i];
     PutU32(record + f.offset, f.autoinc_next);

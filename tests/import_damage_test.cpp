@@ -69,7 +69,7 @@ const std::vector<Case>& Cases() {
        [](const fs::path& d, const fs::path&) {
          testing::WriteFile(d / "sindicat.dbf", "CODIGO;DESCRICAO\r\n001;COMERCIO\r\n");
        },
-       true, "(not a table file: unknown version byte)"},
+       true, "(não é um arquivo de tabela: versão desconhecida)"},
       {"memo field in a dBASE III table", kUnions,
        [](const fs::path& d, const fs::path&) {
          fs::remove(d / "sindicat.cdx");
@@ -77,7 +77,8 @@ const std::vector<Case>& Cases() {
                             MakeTable(0x03, 0, {{"CODIGO_SID", 'C', 3}, {"DESC_SID", 'M', 10}}));
        },
        true,
-       "(field DESC_SID is a memo field, but the header of the table announces no memo file)"},
+       "(o campo DESC_SID é um campo memo, mas o cabeçalho da tabela não indica arquivo de "
+       "memo)"},
       {"memo field in a Visual FoxPro table without its memo flag", kUnions,
        [](const fs::path& d, const fs::path&) {
          fs::remove(d / "sindicat.cdx");
@@ -85,33 +86,33 @@ const std::vector<Case>& Cases() {
                             MakeTable(0x30, 0, {{"CODIGO_SID", 'C', 3}, {"DESC_SID", 'M', 4}}));
          testing::WriteFile(d / "sindicat.fpt", std::string(512, '\0'));  // not announced
        },
-       true, "(field DESC_SID is a memo field"},
+       true, "(o campo DESC_SID é um campo memo"},
       {"header cut short", kUnions,
        [](const fs::path& d, const fs::path&) { Cut(d / "sindicat.dbf", 40); }, true,
-       "(header longer than the file)"},
+       "(cabeçalho maior que o arquivo)"},
       {"record count beyond the file", kUnions,
        [](const fs::path& d, const fs::path&) { Patch(d / "sindicat.dbf", 4, U32(9)); }, true,
-       "(fewer records in the file than its header counts)"},
+       "(o arquivo tem menos registros do que o cabeçalho diz; a tabela está danificada)"},
       {"field descriptors beyond the record length", kUnions,
        [](const fs::path& d, const fs::path&) { Patch(d / "sindicat.dbf", 10, U16(20)); }, true,
-       "(record length does not match the fields)"},
+       "(o tamanho do registro não confere com os campos)"},
       {"field of width zero", kUnions,
        [](const fs::path& d, const fs::path&) {
          Patch(d / "sindicat.dbf", Descriptor(0, 16), std::string(1, '\0'));
        },
-       true, "(field CODIGO_SID has no width)"},
+       true, "(o campo CODIGO_SID não tem tamanho)"},
       {"index page outside the file", kUnions,
        [](const fs::path& d, const fs::path&) { Patch(d / "sindicat.cdx", 0, U32(0x7F000000)); },
        true, "lies beyond the end of the file"},
       {"index missing", kUnions,
        [](const fs::path& d, const fs::path&) { fs::remove(d / "sindicat.cdx"); }, true,
-       "sindicat.cdx does not exist)"},
+       "sindicat.cdx não existe)"},
       {"memo file shorter than its header", kEmployees,
        [](const fs::path& d, const fs::path&) { Cut(d / "funciona.fpt", 100); }, true,
-       "funciona.fpt (shorter than its header says))"},
+       "funciona.fpt (mais curto do que o cabeçalho diz))"},
       {"memo file missing", kEmployees,
        [](const fs::path& d, const fs::path&) { fs::remove(d / "funciona.fpt"); }, true,
-       "funciona.fpt does not exist)"},
+       "funciona.fpt não existe)"},
       {"table missing", kUnions,
        [](const fs::path& d, const fs::path&) {
          for (const char* f : {"sindicat.dbf", "sindicat.cdx"}) fs::remove(d / f);
@@ -124,14 +125,14 @@ const std::vector<Case>& Cases() {
          fs::remove(e);
          fs::create_directory(e);
        },
-       false, "This is not a file that can be read as an export file"},
+       false, "Isto não é um arquivo que possa ser lido como arquivo de exportação"},
 #ifndef _WIN32
       {"export file is a pipe", kUnions,
        [](const fs::path&, const fs::path& e) {
          fs::remove(e);
          ASSERT_EQ(mkfifo(e.string().c_str(), 0600), 0);
        },
-       false, "This is not a file that can be read as an export file"},
+       false, "Isto não é um arquivo que possa ser lido como arquivo de exportação"},
 #endif
   };
   return cases;
@@ -212,8 +213,9 @@ TEST_F(ImportDamageTest, TableInUseIsNamedAsSuch) {
   other.Open({.Exclusive = true});
 
   ImportError failure = Load(kUnions, export_path.string());
-  EXPECT_EQ(std::string(failure.what()), "Unable to open table: " + AbsolutePath(other.TableName) +
-                                             " (it is in use by another program)");
+  EXPECT_EQ(std::string(failure.what()),
+            "Unable to open table: " + AbsolutePath(other.TableName) +
+                " (está em uso por outro programa; feche esse programa e tente de novo)");
   std::vector<ImportError> problems = Verify(kUnions, export_path.string());
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(std::string(problems[0].what()), failure.what());
@@ -321,8 +323,7 @@ TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
     ADD_FAILURE() << "loaded a file that changed";
 #endif
   } catch (const ImportError& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("The file changed while it was being read"))
-        << e.what();
+    EXPECT_TRUE(std::string(e.what()).starts_with("O arquivo mudou enquanto era lido")) << e.what();
     EXPECT_EQ(e.line(), 0u);
     testing::WriteFile(export_path, lines);
     auto after = Snapshot(root());
