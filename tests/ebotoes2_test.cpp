@@ -52,6 +52,19 @@ TEST(KindTableTest, OrderNamesAndGlyphs) {
   EXPECT_STREQ(KindRowOf(eCalcFita).glyph, "eCALC_FITA2");
 }
 
+TEST(GlyphResourceForDpiTest, LargerImageAbove120Dpi) {
+  struct Case {
+    int dpi;
+    const char* want;
+  };
+  const Case cases[] = {{96, "eConfirma2"},
+                        {120, "eConfirma2"},
+                        {121, "eConfirma2_48"},
+                        {144, "eConfirma2_48"},
+                        {192, "eConfirma2_48"}};
+  for (const Case& c : cases) EXPECT_EQ(GlyphResourceForDpi("eConfirma2", c.dpi), c.want) << c.dpi;
+}
+
 TEST_F(KindButtonTest, NewButton) {
   EXPECT_EQ(button_.Width(), 90);
   EXPECT_EQ(button_.Height(), 44);
