@@ -19,8 +19,6 @@
 
 namespace importador {
 
-extern const wchar_t kMainCaption[];  // "Importação do Zelto para o Ponto"
-
 class TfrmPrincipal {
  public:
   TfrmPrincipal() = default;
@@ -55,8 +53,9 @@ class TfrmPrincipal {
   ImportSettings settings_;
   std::thread run_;
   bool running_ = false;
-  // The tables beside the export files chosen in the runs so far, offered for an undo.
-  std::vector<std::string> export_tables_;
+  // The folders of the export files chosen in this run of the program, whose employee and
+  // union tables are offered for an undo.
+  std::vector<std::string> export_folders_;
 };
 
 // The application title of error boxes ("Importador").

@@ -1,7 +1,8 @@
 #include <stdexcept>
 
 #include "app/Principal.h"
-#include "app/messages.h"
+#include "app/recent_folders.h"
+#include "app/texts.h"
 #include "app/ui_task_windows.h"
 #include "app/undo_choice.h"
 #include "app/undo_windows.h"
@@ -18,8 +19,6 @@
 
 namespace importador {
 
-const wchar_t kMainCaption[] = L"Importação do Zelto para o Ponto";
-
 namespace {
 
 constexpr wchar_t kClass[] = L"TfrmPrincipal";
@@ -31,21 +30,8 @@ constexpr int kClientWidth = 610;
 constexpr int kClientHeight = 310;
 constexpr int kTab2Height = 70;
 
-constexpr wchar_t kInstructions[] =
-    L"Forneça os arquivos na seguinte ordem:\r\n"
-    L"\r\n"
-    L"1º - Arquivo de Funcionários\r\n"
-    L"\r\n"
-    L"2º - Arquivo de Seções\r\n"
-    L"\r\n"
-    L"3º - Arquivo de Funções\r\n"
-    L"\r\n"
-    L"4º - Arquivo de Sindicatos\r\n"
-    L"\r\n"
-    L"Obs: A ordem dos arquivos deve ser seguida para evitar possíveis erros.";
-
 [[noreturn]] void Fail(const char* what) {
-  throw std::runtime_error(std::string(what) + " (error " + std::to_string(GetLastError()) + ")");
+  throw std::runtime_error(StartFailureText(what, GetLastError()));
 }
 
 int ScreenDpi() {
@@ -84,20 +70,20 @@ void TfrmPrincipal::Create(int show_command) {
                                              GetSystemMetrics(SM_CXSMICON),
                                              GetSystemMetrics(SM_CYSMICON), 0));
   wc.lpszClassName = kClass;
-  if (RegisterClassExW(&wc) == 0) Fail("The main window's class could not be registered");
+  if (RegisterClassExW(&wc) == 0) Fail(kWindowClassPart);
 
   dpi_ = ScreenDpi();
   auto S = [this](int v) { return MulDiv(v, dpi_, 96); };
   font_ = Tahoma(8, dpi_);
   lbl2_font_ = Tahoma(10, dpi_);
-  if (font_ == nullptr || lbl2_font_ == nullptr) Fail("The window's fonts could not be made");
+  if (font_ == nullptr || lbl2_font_ == nullptr) Fail(kFontsPart);
 
   RECT frame = {0, 0, S(kClientWidth), S(kClientHeight)};
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
-  hwnd_ = CreateWindowExW(kExStyle, kClass, kMainCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                          frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                          instance, this);
-  if (hwnd_ == nullptr) Fail("The main window could not be created");
+  hwnd_ = CreateWindowExW(kExStyle, kClass, Widen(kMainCaption).c_str(), kStyle, CW_USEDEFAULT,
+                          CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                          nullptr, nullptr, instance, this);
+  if (hwnd_ == nullptr) Fail(kMainWindowPart);
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
 
   // Centred on the work area of the monitor it starts on.
@@ -114,12 +100,13 @@ void TfrmPrincipal::Create(int show_command) {
   const int tab2_top = client_h - S(kTab2Height);
   tab1_ = std::make_unique<Panel>(hwnd_, RECT{0, 0, client_w, tab2_top});
   tab2_ = std::make_unique<Panel>(hwnd_, RECT{0, tab2_top, client_w, client_h});
-  if (tab1_->hwnd() == nullptr || tab2_->hwnd() == nullptr) Fail("The panels could not be made");
-  tab1_->AddLabel({RECT{S(120), S(40), S(120 + 416), S(40 + 176)}, kInstructions, lbl2_font_});
+  if (tab1_->hwnd() == nullptr || tab2_->hwnd() == nullptr) Fail(kPanelsPart);
+  tab1_->AddLabel(
+      {RECT{S(120), S(40), S(120 + 416), S(40 + 176)}, Widen(kInstructions), lbl2_font_});
 
   btn1_ = std::make_unique<TeBitBtn2>(tab2_->hwnd(), 176, 13, dpi_, font_);
   btn2_ = std::make_unique<TeBitBtn2>(tab2_->hwnd(), 344, 13, dpi_, font_);
-  if (btn1_->hwnd() == nullptr || btn2_->hwnd() == nullptr) Fail("The buttons could not be made");
+  if (btn1_->hwnd() == nullptr || btn2_->hwnd() == nullptr) Fail(kButtonsPart);
   btn1_->props().SetKindPersonalizado(eConfirmar);
   btn2_->props().SetKindPersonalizado(eFechar);
   btn1_->OnClick = [this] { btn1Click(); };
@@ -150,6 +137,9 @@ void TfrmPrincipal::btn1Click() {
   // As under a modal dialog: nothing in the window reacts, it cannot be closed half-way,
   // and it still repaints.
   EnableWindow(hwnd_, FALSE);
+  // The buttons say so too: a disabled window leaves its buttons looking as they were.
+  EnableWindow(btn1_->hwnd(), FALSE);
+  EnableWindow(btn2_->hwnd(), FALSE);
   HWND hwnd = hwnd_;
   try {
     StartRun(hwnd);
@@ -166,8 +156,11 @@ void TfrmPrincipal::StartRun(HWND hwnd) {
           hwnd, &OpenDialog1_, [](const std::string& text) { MostraAguarde(text); },
           [] { MostraAguarde(""); });
       ui.OnChosen([this](const Stage& stage, const std::string& path) {
-        if (stage.home == TableHome::kBesideExportFile)
-          export_tables_.push_back(DirectoryOf(path) + stage.table_file);
+        if (stage.home != TableHome::kBesideExportFile) return;
+        // Remembered before the stage runs, so that a later undo finds its table even after
+        // the program has ended.
+        export_folders_.push_back(DirectoryOf(path));
+        RememberFolder(settings_.data_dir, DirectoryOf(path));
       });
       RunImport(settings_, &ui);
     } catch (...) {
@@ -190,6 +183,8 @@ void TfrmPrincipal::RunFinished(std::exception_ptr error) {
   }
   // The wait window goes before the error box: left up, nothing could close it or use it.
   MostraAguarde("");
+  EnableWindow(btn1_->hwnd(), TRUE);
+  EnableWindow(btn2_->hwnd(), TRUE);
   EnableWindow(hwnd_, TRUE);
   std::string text;
   try {
@@ -231,13 +226,11 @@ LRESULT TfrmPrincipal::Handle(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == kUndoSysCommand) {
         if (!running_) {
-          // The data folder's tables, then those of the export folders, latest first.
-          std::vector<std::string> tables;
-          for (const Stage& stage : Stages())
-            if (stage.home == TableHome::kDataDir)
-              tables.push_back(settings_.data_dir + "\\" + stage.table_file);
-          tables.insert(tables.end(), export_tables_.rbegin(), export_tables_.rend());
-          OfferUndo(hwnd_, tables);
+          // The data folder's tables, then those of the export folders, latest first: this
+          // run's (also when the data folder keeps no record), then the earlier runs'.
+          std::vector<std::string> folders(export_folders_.rbegin(), export_folders_.rend());
+          for (const std::string& f : RecentFolders(settings_.data_dir)) folders.push_back(f);
+          OfferUndo(hwnd_, UndoTablesOf(settings_.data_dir, folders));
         }
         return 0;
       }

@@ -4,6 +4,9 @@
 
 #include <stdexcept>
 
+#include "app/texts.h"
+#include "platform/wide_windows.h"
+
 namespace importador {
 
 namespace {
@@ -23,7 +26,7 @@ bool FileChoice::Ask(HWND owner, const std::wstring& title, std::wstring* path) 
   ComPtr<IFileOpenDialog> dialog;
   HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog.p));
-  if (FAILED(hr)) throw std::runtime_error("The file dialog could not be created");
+  if (FAILED(hr)) throw std::runtime_error(FileDialogFailureText(hr));
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
   // A name that names no file is given back, so that opening it reports it.
@@ -33,7 +36,7 @@ bool FileChoice::Ask(HWND owner, const std::wstring& title, std::wstring* path) 
   if (!last_path_.empty()) dialog->SetFileName(last_path_.c_str());
   hr = dialog->Show(owner);
   if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return false;
-  if (FAILED(hr)) throw std::runtime_error("The file dialog could not be shown");
+  if (FAILED(hr)) throw std::runtime_error(FileDialogFailureText(hr));
 
   std::wstring chosen;
   ComPtr<IShellItem> item;
@@ -67,6 +70,30 @@ bool FileChoice::Ask(HWND owner, const std::wstring& title, std::wstring* path) 
   if (chosen.empty()) return false;
   last_path_ = chosen;
   *path = chosen;
+  return true;
+}
+
+bool ChooseTableFile(HWND owner, const std::wstring& title, std::wstring* path) {
+  ComPtr<IFileOpenDialog> dialog;
+  HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog.p));
+  if (FAILED(hr)) throw std::runtime_error(FileDialogFailureText(hr));
+  FILEOPENDIALOGOPTIONS options = 0;
+  dialog->GetOptions(&options);
+  dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST);
+  dialog->SetTitle(title.c_str());
+  const std::wstring tables = Widen(kTableFilterName);
+  const COMDLG_FILTERSPEC filter[] = {{tables.c_str(), L"*.dbf"}};
+  dialog->SetFileTypes(1, filter);
+  hr = dialog->Show(owner);
+  if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return false;
+  if (FAILED(hr)) throw std::runtime_error(FileDialogFailureText(hr));
+  ComPtr<IShellItem> item;
+  if (FAILED(dialog->GetResult(&item.p))) return false;
+  wchar_t* name = nullptr;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name))) return false;
+  *path = name;
+  CoTaskMemFree(name);
   return true;
 }
 

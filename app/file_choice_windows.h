@@ -21,6 +21,10 @@ class FileChoice {
   std::wstring last_path_;  // the full path chosen last; empty before the first choice
 };
 
+// A dialog of its own, titled `title`, for picking a table (.dbf) that must exist: the undo's
+// "Outra tabela...". False when the operator cancels.
+bool ChooseTableFile(HWND owner, const std::wstring& title, std::wstring* path);
+
 }  // namespace importador
 
 #endif  // IMPORTADOR_APP_FILE_CHOICE_WINDOWS_H_

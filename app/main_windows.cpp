@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/Principal.h"
+#include "app/texts.h"
 #include "kit/win/ebotoes2_windows.h"
 #include "platform/wide_windows.h"
 
@@ -20,7 +21,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
   try {
     frmPrincipal.Create(show_command);
   } catch (const std::exception& e) {
-    MessageBoxW(nullptr, Widen(e.what()).c_str(), L"Application Error", MB_OK | MB_ICONSTOP);
+    MessageBoxW(nullptr, Widen(e.what()).c_str(), Widen(kStartFailureCaption).c_str(),
+                MB_OK | MB_ICONSTOP);
     return 1;
   }
 

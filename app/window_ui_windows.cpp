@@ -1,6 +1,7 @@
 #include "app/window_ui_windows.h"
 
-#include "app/messages.h"
+#include "app/Principal.h"
+#include "app/texts.h"
 #include "app/ui_task_windows.h"
 #include "platform/wide_windows.h"
 
@@ -18,6 +19,19 @@ bool WindowImportUi::ChooseExportFile(const Stage& stage, std::string* path) {
   return chosen;
 }
 
+bool WindowImportUi::LoadDespiteLook(const Stage& stage, const std::string& path,
+                                     const WrongFileSign& sign) {
+  const std::wstring question = Widen(LooksWrongQuestion(stage, path, sign));
+  int answer = IDNO;
+  RunOnUiThread(owner_, [&] {
+    // No is the default: Enter, pressed out of habit, does not load a wrong file.
+    answer = MessageBoxW(owner_, question.c_str(), ApplicationTitleW().c_str(),
+                         MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    KeepOwnerDisabled();
+  });
+  return answer == IDYES;
+}
+
 void WindowImportUi::ShowWait(const std::string& text) {
   if (show_wait_) RunOnUiThread(owner_, [&] { show_wait_(text); });
 }
@@ -29,7 +43,8 @@ void WindowImportUi::HideWait() {
 void WindowImportUi::ShowMessage(const std::string& text) {
   std::wstring shown = Widen(SuccessBoxText(text, loaded_));
   RunOnUiThread(owner_, [&] {
-    MessageBoxW(owner_, shown.c_str(), L"Information", MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(owner_, shown.c_str(), Widen(kInformationCaption).c_str(),
+                MB_OK | MB_ICONINFORMATION);
     KeepOwnerDisabled();
   });
 }

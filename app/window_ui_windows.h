@@ -32,6 +32,8 @@ class WindowImportUi : public ImportUi {
 
   // Work thread.
   bool ChooseExportFile(const Stage& stage, std::string* path) override;
+  bool LoadDespiteLook(const Stage& stage, const std::string& path,
+                       const WrongFileSign& sign) override;
   void ShowWait(const std::string& text) override;
   void HideWait() override;
   void ShowMessage(const std::string& text) override;

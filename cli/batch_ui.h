@@ -34,6 +34,9 @@ class BatchUi : public ImportUi {
       : export_files_(export_files), progress_(show_progress) {}
 
   bool ChooseExportFile(const Stage& stage, std::string* path) override;
+  // Scripts go on: the doubt is printed as a warning and the file is loaded.
+  bool LoadDespiteLook(const Stage& stage, const std::string& path,
+                       const WrongFileSign& sign) override;
   void ShowWait(const std::string&) override {}
   void HideWait() override {}
   void ShowMessage(const std::string& text) override;
@@ -46,12 +49,6 @@ class BatchUi : public ImportUi {
   std::array<std::string, 4> export_files_;
   ProgressLine progress_;
 };
-
-// "funcionarios.txt, linha 3, campo dt_adm_fun: <message>", as the console shows a failure;
-// the path made absolute, and for a converted text what the file held.
-std::string DescribeError(const ImportError& e);
-// "Aviso: <path>, linha N: ..." for what makes a file look like the wrong kind of file.
-std::string DescribeWarning(const FileWarning& w);
 
 }  // namespace importador
 

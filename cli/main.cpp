@@ -10,6 +10,7 @@
 #include "cli/console.h"
 #include "cli/options.h"
 #include "cli/show_table.h"
+#include "cli/texts.h"
 #include "cli/undo_table.h"
 #include "import/data_dir.h"
 #include "import/import_error.h"
@@ -47,14 +48,14 @@ int Verify(const CliOptions& options, const ImportSettings& settings) {
         [&](const StageProgress& p) { progress.Update(p); },
         [&](const std::string& note) {
           progress.Clear();
-          std::printf("Aviso: %s\n", note.c_str());
+          std::printf("%s\n", NoteLine(note).c_str());
         },
         [&](const FileWarning& w) {
           progress.Clear();
           std::printf("%s\n", DescribeWarning(w).c_str());
         });
     progress.Clear();
-    if (bad == 0) std::printf("%s: sem problemas\n", AbsolutePath(path).c_str());
+    if (bad == 0) std::printf("%s\n", NoProblemsLine(path).c_str());
     try {
       StageTable stage_table(stage, path, settings);
       std::printf("%s\n", DescribeUndo(stage_table.table().Locate()).c_str());
@@ -64,7 +65,7 @@ int Verify(const CliOptions& options, const ImportSettings& settings) {
     problems += bad;
   }
   if (problems > 0) {
-    std::printf("%llu linha(s) com problema\n", static_cast<unsigned long long>(problems));
+    std::printf("%s\n", ProblemCountLine(problems).c_str());
     return kExitFailure;
   }
   return kExitOk;

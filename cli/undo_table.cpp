@@ -3,19 +3,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "cli/texts.h"
 #include "platform/file.h"
 #include "tables/generation.h"
 #include "tables/table.h"
 
 namespace importador {
-
-namespace {
-
-std::string Records(uint32_t n) {
-  return std::to_string(n) + (n == 1 ? " registro" : " registros");
-}
-
-}  // namespace
 
 int UndoTable(const std::string& dbf_path, bool force) {
   Table table("tabela", {});
@@ -24,14 +17,13 @@ int UndoTable(const std::string& dbf_path, bool force) {
   try {
     table.Open({.Exclusive = true});
     opened = true;
-    if (!table.swap_note().empty()) std::fprintf(stderr, "Aviso: %s\n", table.swap_note().c_str());
+    if (!table.swap_note().empty())
+      std::fprintf(stderr, "%s\n", NoteLine(table.swap_note()).c_str());
     const std::string full = table.FullPath();
     UndoStatus before = table.UndoLastImport(force);
-    std::printf("%s: desfeita a importação de %s; a tabela voltou a ter %s (tinha %s).\n",
-                full.c_str(), before.when.c_str(), Records(before.records_before).c_str(),
-                Records(before.records_now).c_str());
+    std::printf("%s\n", UndoDoneLine(full, before).c_str());
     if (!table.commit_note().empty())
-      std::fprintf(stderr, "Aviso: %s\n", table.commit_note().c_str());
+      std::fprintf(stderr, "%s\n", NoteLine(table.commit_note()).c_str());
     return 0;
   } catch (const std::exception& e) {
     std::string message = e.what();
@@ -42,8 +34,7 @@ int UndoTable(const std::string& dbf_path, bool force) {
     // message says) is not helped by insisting.
     if (opened && !force) {
       table.Close();  // closed, the table can be looked at again
-      if (InspectUndo(dbf_path).only_changed_since)
-        std::fprintf(stderr, "Use --forcar para desfazer mesmo assim.\n");
+      if (InspectUndo(dbf_path).only_changed_since) std::fprintf(stderr, "%s\n", kUndoForceHint);
     }
     return 1;
   }
@@ -51,16 +42,8 @@ int UndoTable(const std::string& dbf_path, bool force) {
 
 std::string DescribeUndo(const std::string& dbf_path) {
   UndoStatus s = InspectUndo(dbf_path);
-  std::string full = AbsolutePath(dbf_path);
-  if (s.pending_undo) return full + ": " + s.refusal;
-  if (!s.available) return full + ": nenhuma importação anterior para desfazer";
-  std::string text = full + ": a importação de " + s.when +
-                     " pode ser desfeita com --desfazer: " + "a tabela voltaria a ter " +
-                     Records(s.records_before) + " (hoje tem " + Records(s.records_now) + ")";
-  if (s.only_changed_since) return text + ", mas só com --forcar: " + s.refusal;
-  if (!s.refusal.empty())
-    return full + ": a importação de " + s.when + " não pode ser desfeita: " + s.refusal;
-  return text;
+  if (s.pending_undo) return AbsolutePath(dbf_path) + ": " + s.refusal;
+  return UndoStatusLine(AbsolutePath(dbf_path), s);
 }
 
 }  // namespace importador

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "import/import_error.h"
+#include "import/texts.h"
 #include "kit/error.h"
 
 namespace importador {
@@ -13,14 +14,10 @@ constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';
 constexpr char kEndOfFile = 26;
 
-constexpr char kChanged[] =
-    "The file changed while it was being read: another program wrote to it or replaced it. "
-    "Nothing was loaded from it; wait until that program has finished and try again";
-
 [[noreturn]] void ThrowSystemError(const std::string& path, int system_error) {
-  throw ImportError("I/O error " + std::to_string(system_error) + ": " +
-                        SystemMessage(system_error),
-                    path, 0, "");
+  throw ImportError(
+      "I/O error " + std::to_string(system_error) + ": " + SystemMessage(system_error), path, 0,
+      "");
 }
 
 std::unique_ptr<File> OpenExportFile(const std::string& path) {
@@ -33,10 +30,7 @@ std::unique_ptr<File> OpenExportFile(const std::string& path) {
     case FileStatus::kAccessDenied:
       throw ImportError("File access denied", path, 0, "");
     case FileStatus::kNotRegular:
-      throw ImportError(
-          "This is not a file that can be read as an export file (a folder, a pipe or a "
-          "device)",
-          path, 0, "");
+      throw ImportError(kExportNotAFileText, path, 0, "");
     default:  // in use by a writer (32 on Windows) and every other failure
       ThrowSystemError(path, status.system_error);
   }
@@ -67,7 +61,7 @@ void ExportReader::CheckUnchanged(bool read_to_end) {
   } catch (const IoError& e) {
     ThrowSystemError(file_->path(), e.system_error());
   }
-  if (!same) throw ImportError(kChanged, file_->path(), 0, "");
+  if (!same) throw ImportError(kExportChangedText, file_->path(), 0, "");
 }
 
 void ExportReader::Fill() {

@@ -1,24 +1,24 @@
 #include "import/import_run.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <exception>
 
 #include "import/batch_converter.h"
 #include "import/export_reader.h"
+#include "import/file_look.h"
 #include "import/import_error.h"
 #include "import/line_converter.h"
 #include "import/line_failure.h"
 #include "import/line_loader.h"
 #include "import/record_lines.h"
 #include "import/repeated_key.h"
+#include "import/texts.h"
 #include "platform/file.h"
 #include "tables/generation.h"
 
 namespace importador {
-
-const char kWaitText[] = "Realizando Importações";
-const char kSuccessText[] = "Importação Realizada com Sucesso!";
 
 namespace {
 
@@ -188,11 +188,7 @@ void RefuseWorkFileAsExport(const Table& table, const std::string& export_path) 
   std::string dbf = table.Locate();
   for (const std::string& path : FilesALoadTouches(dbf)) {
     if (SameFile(path, export_path))
-      throw ImportError("The export file " + AbsolutePath(export_path) +
-                            " has the name of a file that the import writes or removes beside "
-                            "the table " +
-                            AbsolutePath(dbf) +
-                            "; rename or move it and choose it again. Nothing was changed",
+      throw ImportError(WorkFileAsExportText(AbsolutePath(export_path), AbsolutePath(dbf)),
                         export_path, 0, "");
   }
 }
@@ -250,9 +246,15 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
 
 void RunImport(const ImportSettings& settings, ImportUi* ui) {
   bool waiting = false;
+  std::array<std::string, 4> chosen;
   for (const Stage& stage : Stages()) {
     std::string path;
     if (!ui->ChooseExportFile(stage, &path)) continue;
+    // Asked before the stage begins: declining leaves everything as a declined dialog does.
+    WrongFileSign sign = LookAtExportFile(stage, path, chosen);
+    if (sign.kind != WrongFileSign::Kind::kNone && !ui->LoadDespiteLook(stage, path, sign))
+      continue;
+    chosen[static_cast<size_t>(stage.index)] = path;
     if (stage.index == 0) {
       ui->ShowWait(kWaitText);
       waiting = true;

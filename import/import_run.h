@@ -10,11 +10,9 @@
 #include "import/import_ui.h"
 #include "import/stage_table.h"
 #include "import/stages.h"
+#include "import/texts.h"
 
 namespace importador {
-
-extern const char kWaitText[];     // "Realizando Importações"
-extern const char kSuccessText[];  // "Importação Realizada com Sucesso!"
 
 using ProgressFn = std::function<void(const StageProgress&)>;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "import/file_look.h"
 #include "import/stages.h"
 
 namespace importador {
@@ -34,6 +35,10 @@ class ImportUi {
   virtual ~ImportUi() = default;
   // Asks for the export file of `stage` under stage.title; false when the operator declines.
   virtual bool ChooseExportFile(const Stage& stage, std::string* path) = 0;
+  // The file chosen for `stage` looks like another stage's file, for the reason in `sign`.
+  // True: load it all the same; false: skip the stage as if its file had been declined.
+  virtual bool LoadDespiteLook(const Stage& stage, const std::string& path,
+                               const WrongFileSign& sign) = 0;
   // The wait message, once the employee file has been chosen; up until HideWait.
   virtual void ShowWait(const std::string& text) = 0;
   virtual void HideWait() = 0;

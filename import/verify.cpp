@@ -130,8 +130,8 @@ void CheckWritable(const Table& table) {
   };
   check(full, "");
   const char* memo_kind = table.schema().memo_kind();
-  if (*memo_kind != '\0') check(CompanionPath(full, memo_kind), "memo file");
-  if (table.schema().has_cdx()) check(CompanionPath(full, "cdx"), "structural index");
+  if (*memo_kind != '\0') check(CompanionPath(full, memo_kind), "o arquivo de memo");
+  if (table.schema().has_cdx()) check(CompanionPath(full, "cdx"), "o índice estrutural");
   // The new contents are written beside the table before they take its place.
   if (int error = CreateFilesError(DirectoryOf(full)); error != 0)
     throw TableError(NoNewFilesMessage(full, full + ".novo", error));

@@ -72,7 +72,7 @@ class PosixFile : public File {
       ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + done);
       if (r < 0) {
         if (errno == EINTR) continue;
-        ThrowIo("Error reading", path_, errno);
+        ThrowIo("Erro ao ler", path_, errno);
       }
       if (r == 0) break;
       done += static_cast<size_t>(r);
@@ -81,13 +81,13 @@ class PosixFile : public File {
   }
 
   void WriteAt(uint64_t offset, const void* buf, size_t n) override {
-    if (FileFaultInjected(FileOp::kWrite, path_)) ThrowIo("Error writing", path_, EIO);
+    if (FileFaultInjected(FileOp::kWrite, path_)) ThrowIo("Erro ao gravar", path_, EIO);
     size_t done = 0;
     while (done < n) {
       ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + done);
       if (r < 0) {
         if (errno == EINTR) continue;
-        ThrowIo("Error writing", path_, errno);
+        ThrowIo("Erro ao gravar", path_, errno);
       }
       done += static_cast<size_t>(r);
     }
@@ -96,30 +96,30 @@ class PosixFile : public File {
 
   uint64_t Size() override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) ThrowIo("Error reading", path_, errno);
+    if (::fstat(fd_, &st) != 0) ThrowIo("Erro ao ler", path_, errno);
     return static_cast<uint64_t>(st.st_size);
   }
 
   void Truncate(uint64_t size) override {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIo("Error writing", path_, errno);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) ThrowIo("Erro ao gravar", path_, errno);
     RecordFileTruncate(this, size);
   }
 
   int64_t ModifiedTime() override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) ThrowIo("Error reading", path_, errno);
+    if (::fstat(fd_, &st) != 0) ThrowIo("Erro ao ler", path_, errno);
     return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   }
 
   int64_t ChangeTime() override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) ThrowIo("Error reading", path_, errno);
+    if (::fstat(fd_, &st) != 0) ThrowIo("Erro ao ler", path_, errno);
     return static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   }
 
   void Sync() override {
-    if (FileFaultInjected(FileOp::kSync, path_)) ThrowIo("Error writing", path_, EIO);
-    if (::fsync(fd_) != 0) ThrowIo("Error writing", path_, errno);
+    if (FileFaultInjected(FileOp::kSync, path_)) ThrowIo("Erro ao gravar", path_, EIO);
+    if (::fsync(fd_) != 0) ThrowIo("Erro ao gravar", path_, errno);
     RecordFileSync(this);
   }
 
@@ -276,18 +276,19 @@ std::string OpenFailureReason(const std::string& path, const FileStatus& status)
   std::string native = NativePath(path);
   switch (status.code) {
     case FileStatus::kInUse:
-      return "it is in use by another program";
+      return "está em uso por outro programa; feche esse programa e tente de novo";
     case FileStatus::kNotRegular:
-      return "it is not a regular file";
+      return "não é um arquivo comum (é uma pasta ou um dispositivo)";
     case FileStatus::kNotFound:
-      return "it does not exist";
+      return "o arquivo não existe";
     case FileStatus::kAccessDenied:
-      if (status.system_error == EROFS) return "the disk or folder is read-only";
+      if (status.system_error == EROFS) return "o disco ou a pasta só permite leitura";
       if (struct stat st; ::stat(native.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
-        return "the file is read-only";
+        return "o arquivo está marcado como somente leitura; desmarque essa opção nas propriedades "
+               "do arquivo";
       if (::access(native.c_str(), R_OK) == 0)
-        return "no permission to change it; it belongs to another user";
-      return "no permission to open it";
+        return "sem permissão para alterá-lo: ele pertence a outro usuário";
+      return "sem permissão para abri-lo; peça acesso a quem cuida da rede ou do computador";
     default:
       return SystemMessage(status.system_error);
   }
@@ -325,9 +326,10 @@ std::string FindFileIgnoringCase(const std::string& dir, const std::string& name
 }
 
 void RenameFile(const std::string& from, const std::string& to) {
-  if (FileFaultInjected(FileOp::kRename, from)) ThrowIo("Error renaming", from + " to " + to, EIO);
+  if (FileFaultInjected(FileOp::kRename, from))
+    ThrowIo("Erro ao renomear", from + " para " + to, EIO);
   if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0)
-    ThrowIo("Error renaming", from + " to " + to, errno);
+    ThrowIo("Erro ao renomear", from + " para " + to, errno);
   RecordNameChange(FileEvent::kRename, NativePath(from), NativePath(to));
 }
 
@@ -377,14 +379,14 @@ void SyncDirectory(const std::string& dir) {
   // in it: a swap that counted on them would be torn. A folder that cannot be synced is a
   // failed write like any other.
   const std::string native = NativePath(dir.empty() ? std::string(".") : dir);
-  if (FileFaultInjected(FileOp::kSyncDirectory, native)) ThrowIo("Error writing", native, EIO);
+  if (FileFaultInjected(FileOp::kSyncDirectory, native)) ThrowIo("Erro ao gravar", native, EIO);
   int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ThrowIo("Error writing", native, errno);
+  if (fd < 0) ThrowIo("Erro ao gravar", native, errno);
   // EINVAL: a file system that keeps no such sync for folders, and so nothing to wait for.
   if (::fsync(fd) != 0 && errno != EINVAL) {
     int err = errno;
     ::close(fd);
-    ThrowIo("Error writing", native, err);
+    ThrowIo("Erro ao gravar", native, err);
   }
   ::close(fd);
   RecordNameChange(FileEvent::kSyncDirectory, native);

@@ -81,7 +81,7 @@ class WindowsFile : public File {
       if (!ReadFile(h_, static_cast<char*>(buf) + done, Piece(n - done), &got, &ov)) {
         DWORD err = GetLastError();
         if (err == ERROR_HANDLE_EOF) break;
-        ThrowIo("Error reading", path_, err);
+        ThrowIo("Erro ao ler", path_, err);
       }
       if (got == 0) break;
       done += got;
@@ -91,13 +91,13 @@ class WindowsFile : public File {
 
   void WriteAt(uint64_t offset, const void* buf, size_t n) override {
     if (FileFaultInjected(FileOp::kWrite, path_))
-      ThrowIo("Error writing", path_, ERROR_WRITE_FAULT);
+      ThrowIo("Erro ao gravar", path_, ERROR_WRITE_FAULT);
     size_t done = 0;
     while (done < n) {
       OVERLAPPED ov = At(offset + done);
       DWORD put = 0;
       if (!WriteFile(h_, static_cast<const char*>(buf) + done, Piece(n - done), &put, &ov))
-        ThrowIo("Error writing", path_, GetLastError());
+        ThrowIo("Erro ao gravar", path_, GetLastError());
       done += put;
     }
     RecordFileWrite(this, offset, buf, n);
@@ -105,7 +105,7 @@ class WindowsFile : public File {
 
   uint64_t Size() override {
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(h_, &size)) ThrowIo("Error reading", path_, GetLastError());
+    if (!GetFileSizeEx(h_, &size)) ThrowIo("Erro ao ler", path_, GetLastError());
     return static_cast<uint64_t>(size.QuadPart);
   }
 
@@ -113,14 +113,13 @@ class WindowsFile : public File {
     FILE_END_OF_FILE_INFO info;
     info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
     if (!SetFileInformationByHandle(h_, FileEndOfFileInfo, &info, sizeof info))
-      ThrowIo("Error writing", path_, GetLastError());
+      ThrowIo("Erro ao gravar", path_, GetLastError());
     RecordFileTruncate(this, size);
   }
 
   int64_t ModifiedTime() override {
     FILETIME written;
-    if (!GetFileTime(h_, nullptr, nullptr, &written))
-      ThrowIo("Error reading", path_, GetLastError());
+    if (!GetFileTime(h_, nullptr, nullptr, &written)) ThrowIo("Erro ao ler", path_, GetLastError());
     return static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) |
                                 written.dwLowDateTime);
   }
@@ -128,13 +127,14 @@ class WindowsFile : public File {
   int64_t ChangeTime() override {
     FILE_BASIC_INFO info;
     if (!GetFileInformationByHandleEx(h_, FileBasicInfo, &info, sizeof info))
-      ThrowIo("Error reading", path_, GetLastError());
+      ThrowIo("Erro ao ler", path_, GetLastError());
     return static_cast<int64_t>(info.ChangeTime.QuadPart);
   }
 
   void Sync() override {
-    if (FileFaultInjected(FileOp::kSync, path_)) ThrowIo("Error writing", path_, ERROR_WRITE_FAULT);
-    if (!FlushFileBuffers(h_)) ThrowIo("Error writing", path_, GetLastError());
+    if (FileFaultInjected(FileOp::kSync, path_))
+      ThrowIo("Erro ao gravar", path_, ERROR_WRITE_FAULT);
+    if (!FlushFileBuffers(h_)) ThrowIo("Erro ao gravar", path_, GetLastError());
     // Set explicitly, the time of last change is no longer moved by the system when this
     // handle closes: the fingerprint a swap journal records of a synced file stays true.
     FILETIME written;
@@ -247,7 +247,7 @@ std::string SystemMessage(int system_error) {
   DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, static_cast<DWORD>(system_error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (n == 0 || text == nullptr) return "system error " + std::to_string(system_error);
+  if (n == 0 || text == nullptr) return "erro do sistema " + std::to_string(system_error);
   std::wstring w(text, n);
   LocalFree(text);
   while (!w.empty() &&
@@ -263,18 +263,19 @@ int OutOfMemoryError() {
 std::string OpenFailureReason(const std::string& path, const FileStatus& status) {
   switch (status.code) {
     case FileStatus::kInUse:
-      return "it is in use by another program";
+      return "está em uso por outro programa; feche esse programa e tente de novo";
     case FileStatus::kNotRegular:
-      return "it is not a regular file";
+      return "não é um arquivo comum (é uma pasta ou um dispositivo)";
     case FileStatus::kNotFound:
-      return "it does not exist";
+      return "o arquivo não existe";
     case FileStatus::kAccessDenied: {
       if (static_cast<DWORD>(status.system_error) == ERROR_WRITE_PROTECT)
-        return "the disk is write-protected";
+        return "o disco está protegido contra gravação";
       DWORD a = GetFileAttributesW(Wide(path).c_str());
       if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) != 0)
-        return "the file is read-only";
-      return "no permission to open it";
+        return "o arquivo está marcado como somente leitura; desmarque essa opção nas propriedades "
+               "do arquivo";
+      return "sem permissão para abri-lo; peça acesso a quem cuida da rede ou do computador";
     }
     default:
       return SystemMessage(status.system_error);
@@ -300,7 +301,7 @@ std::string FindFileIgnoringCase(const std::string&, const std::string& name) {
 
 void RenameFile(const std::string& from, const std::string& to) {
   if (FileFaultInjected(FileOp::kRename, from))
-    ThrowIo("Error renaming", from + " to " + to, ERROR_WRITE_FAULT);
+    ThrowIo("Erro ao renomear", from + " para " + to, ERROR_WRITE_FAULT);
   // A virus scanner or an indexer may hold a file for a moment right after it was written:
   // such a refusal is tried again for a few seconds before it counts.
   DWORD err = 0;
@@ -315,7 +316,7 @@ void RenameFile(const std::string& from, const std::string& to) {
       break;
     Sleep(50 + 10 * attempt);
   }
-  ThrowIo("Error renaming", from + " to " + to, err);
+  ThrowIo("Erro ao renomear", from + " para " + to, err);
 }
 
 bool RemoveFile(const std::string& path) {
@@ -404,16 +405,16 @@ void SyncDirectory(const std::string& dir) {
   // the same. Any other failure to open or flush the folder is a failed write.
   const std::string path = dir.empty() ? std::string(".") : dir;
   if (FileFaultInjected(FileOp::kSyncDirectory, path))
-    ThrowIo("Error writing", path, ERROR_WRITE_FAULT);
+    ThrowIo("Erro ao gravar", path, ERROR_WRITE_FAULT);
   HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) ThrowIo("Error writing", path, GetLastError());
+  if (h == INVALID_HANDLE_VALUE) ThrowIo("Erro ao gravar", path, GetLastError());
   if (!FlushFileBuffers(h)) {
     DWORD err = GetLastError();
     CloseHandle(h);
     if (err != ERROR_INVALID_FUNCTION && err != ERROR_NOT_SUPPORTED)
-      ThrowIo("Error writing", path, err);
+      ThrowIo("Erro ao gravar", path, err);
     return;
   }
   CloseHandle(h);

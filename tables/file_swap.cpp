@@ -30,7 +30,7 @@ std::string ReadWhole(const std::string& path) {
   FileStatus st;
   auto f = File::Open(path, File::Mode::kPeek, &st);
   if (!f)
-    throw TableError("Unable to read " + AbsolutePath(path) + " (" +
+    throw TableError("Não foi possível ler " + AbsolutePath(path) + " (" +
                      SystemMessage(st.system_error) + ")");
   std::string s(f->Size(), '\0');
   s.resize(f->ReadAt(0, s.data(), s.size()));
@@ -161,12 +161,13 @@ Findings Examine(const std::string& journal) {
   f.journal = true;
   if (!ParseJournal(ReadWhole(journal), &f.pairs))
     throw TableError(
-        "Unreadable swap journal " + AbsolutePath(journal) +
-        ": an import of this table was interrupted while its files were being replaced, and "
-        "Importador cannot tell from it which of the table's files are old and which new. "
-        "Nothing was changed. Look at the table (importador-cli --mostrar); to keep the table "
-        "as its files are now, remove that journal by hand, together with the files ending in "
-        ".novo beside the table.");
+        "O registro de troca " + AbsolutePath(journal) +
+        " não pode ser lido: uma importação desta tabela foi interrompida enquanto os arquivos "
+        "dela eram substituídos, e o Importador não consegue saber por ele quais arquivos da "
+        "tabela são os antigos e quais os novos. Nada foi alterado. Confira a tabela "
+        "(importador-cli --mostrar); para ficar com a tabela como os arquivos dela estão agora, "
+        "apague esse registro à mão, junto com os arquivos terminados em .novo ao lado da "
+        "tabela.");
   std::string dir = DirectoryOf(journal);
   for (SwapPair& p : f.pairs) {
     p.staged = dir + p.staged;
@@ -318,7 +319,7 @@ FileFingerprint FingerprintOf(const std::string& path, bool contents) {
   if (!file) {
     if (st.code == FileStatus::kNotFound) return FileFingerprint();
     throw TableError("Unable to open table: " + AbsolutePath(path) +
-                     " (in use by another program)");
+                     " (está em uso por outro programa; feche esse programa e tente de novo)");
   }
   return FingerprintOf(file.get(), contents);
 }
@@ -341,7 +342,7 @@ SwapResult SwapDecided(const std::string& journal, const std::vector<SwapPair>& 
     StagedFiles::Create(pending, [&] {
       FileStatus st;
       auto f = File::Open(pending, File::Mode::kCreateExclusive, &st);
-      if (!f) throw TableError("Unable to create " + AbsolutePath(pending));
+      if (!f) throw TableError("Não foi possível criar " + AbsolutePath(pending));
       f->WriteAt(0, text.data(), text.size());
       f->Sync();
     });
@@ -354,9 +355,9 @@ SwapResult SwapDecided(const std::string& journal, const std::vector<SwapPair>& 
     // A rename reported as failed may still have been done: undo the decision.
     if (FileExists(journal) && !RemoveFile(journal)) {
       HandOver(pairs);
-      throw SwapError(std::string(e.what()) + "; the swap journal " + AbsolutePath(journal) +
-                          " could not be removed: the replacement is finished the next time the "
-                          "table is opened for an import",
+      throw SwapError(std::string(e.what()) + "; o registro de troca " + AbsolutePath(journal) +
+                          " não pôde ser apagado: a substituição é concluída na próxima vez "
+                          "que a tabela for aberta para uma importação",
                       false);
     }
     DropStaged(pairs);
@@ -386,9 +387,9 @@ SwapResult SwapDecided(const std::string& journal, const std::vector<SwapPair>& 
       SettleAside(p);
       if (!RemoveFile(journal)) {
         HandOver(pairs);
-        throw SwapError(std::string(e.what()) + "; the swap journal " + AbsolutePath(journal) +
-                            " could not be removed: the replacement is finished the next time "
-                            "the table is opened for an import",
+        throw SwapError(std::string(e.what()) + "; o registro de troca " + AbsolutePath(journal) +
+                            " não pôde ser apagado: a substituição é concluída na próxima vez "
+                            "que a tabela for aberta para uma importação",
                         false);
       }
       try {
@@ -447,7 +448,7 @@ SwapResult CommitSwap(const std::string& journal, const std::vector<SwapPair>& p
   for (const SwapPair& p : pairs) {
     if (!FileExists(p.staged)) {
       DropStaged(pairs);
-      throw SwapError("Missing " + p.staged, false);
+      throw SwapError("Falta o arquivo " + p.staged, false);
     }
   }
   StagedFiles::SwapScope swapping(AbsolutePath(pairs.front().target));
@@ -488,12 +489,15 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
         FileStatus st;
         auto file = File::Open(p.staged, File::Mode::kExclusiveRenamable, &st);
         if (!file)
-          throw TableError("Unable to open table: " + table + " (in use by another program)");
+          throw TableError(
+              "Unable to open table: " + table +
+              " (está em uso por outro programa; feche esse programa e tente de novo)");
         held.push_back(std::move(file));
       }
       f = Examine(journal);  // as it is now that nobody else can change it
       if (!f.as_recorded)
-        throw TableError("Unable to open table: " + table + " (in use by another program)");
+        throw TableError("Unable to open table: " + table +
+                         " (está em uso por outro programa; feche esse programa e tente de novo)");
     }
     for (const SwapPair& p : f.pairs) {
       if (FileExists(p.staged)) (void)PutInPlace(p);
@@ -503,9 +507,9 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
     RemoveFile(journal);
     SyncDirectory(dir);
     r.kind = SwapRecovery::kCompleted;
-    r.note = "An import into " + table +
-             " had been interrupted while the table's files were being replaced; it has now "
-             "been completed.";
+    r.note = "Uma importação para " + table +
+             " tinha sido interrompida enquanto os arquivos da tabela eram substituídos; ela "
+             "foi concluída agora.";
     return r;
   }
   for (const SwapPair& p : f.pairs) {
@@ -516,9 +520,9 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
   RemoveFile(journal);
   SyncDirectory(dir);
   r.kind = SwapRecovery::kDiscarded;
-  r.note = "An earlier import into " + table +
-           " was interrupted, and another program changed the table after it: that import "
-           "was not applied and must be repeated." +
+  r.note = "Uma importação anterior para " + table +
+           " foi interrompida, e outro programa alterou a tabela depois dela: essa importação "
+           "não foi aplicada e precisa ser repetida." +
            PartlyReplaced(f);
   return r;
 }
@@ -529,16 +533,17 @@ SwapRecovery InspectSwap(const std::string& journal, const std::string& table) {
   if (!f.any_staged) return r;
   if (f.as_recorded) {
     r.kind = SwapRecovery::kCompleted;
-    r.note = "An import into " + table +
-             " was interrupted while the table's files were being replaced; the next import "
-             "of this table completes it first." +
+    r.note = "Uma importação para " + table +
+             " foi interrompida enquanto os arquivos da tabela eram substituídos; a próxima "
+             "importação desta tabela a conclui antes de tudo." +
              (f.replaced.empty() ? std::string()
-                                 : " Until then the table's files do not belong together.");
+                                 : " Até lá os arquivos da tabela não combinam entre si: não use a "
+                                   "tabela em outros programas.");
   } else {
     r.kind = SwapRecovery::kDiscarded;
-    r.note = "An earlier import into " + table +
-             " was interrupted, and another program changed the table after it: the next "
-             "import of this table discards it; that import must be repeated." +
+    r.note = "Uma importação anterior para " + table +
+             " foi interrompida, e outro programa alterou a tabela depois dela: a próxima "
+             "importação desta tabela a descarta; essa importação precisa ser repetida." +
              PartlyReplaced(f);
   }
   return r;

@@ -74,6 +74,14 @@ bool GenerationRecord::Parse(const std::string& text) {
   return false;
 }
 
+std::string WhenText(const std::string& when) {
+  // yyyy-mm-dd hh:mm:ss
+  if (when.size() < 16 || when[4] != '-' || when[7] != '-' || when[10] != ' ' || when[13] != ':')
+    return when;
+  return when.substr(8, 2) + "/" + when.substr(5, 2) + "/" + when.substr(0, 4) + " " +
+         when.substr(11, 5);
+}
+
 std::string GenerationRecordOf(const std::string& dbf_path) {
   return dbf_path + ".desfazer";
 }
@@ -120,18 +128,19 @@ UndoStatus InspectUndo(const std::string& dbf_path,
   GenerationRecord record;
   if (!FileExists(GenerationRecordOf(dbf_path)) ||
       !record.Parse(ReadSmallFile(GenerationRecordOf(dbf_path)))) {
-    s.refusal = "There is no earlier import of " + full + " to undo.";
+    s.refusal = "Não há importação anterior de " + full + " para desfazer.";
     return s;
   }
   for (const std::string& name : record.names) {
     if (!FileExists(dir + name + kPreviousSuffix)) {
-      s.refusal = "There is no earlier import of " + full + " to undo (the kept file " +
-                  AbsolutePath(dir + name + kPreviousSuffix) + " is missing).";
+      s.refusal = "Não há importação anterior de " + full + " para desfazer (o arquivo guardado " +
+                  AbsolutePath(dir + name + kPreviousSuffix) + " não existe mais).";
       return s;
     }
   }
   s.available = true;
   s.when = record.when;
+  s.was_undo = record.undo();
   s.records_now = RecordCountOf(dbf_path);
   s.records_before = RecordCountOf(dbf_path + kPreviousSuffix);
   // The record is the last file the import (or undo) put in place: a table or kept file
@@ -142,9 +151,10 @@ UndoStatus InspectUndo(const std::string& dbf_path,
   for (size_t i = 0; i < record.names.size(); ++i) {
     std::string kept = dir + record.names[i] + kPreviousSuffix;
     if (!HoldsRecorded(record.previous[i], kept, swapped_by)) {
-      s.refusal = "The kept earlier contents of " + full +
-                  " do not belong together: " + AbsolutePath(kept) +
-                  " was changed after the import of " + record.when + ". Nothing was changed.";
+      s.refusal = "O conteúdo anterior guardado de " + full +
+                  " não está inteiro: " + AbsolutePath(kept) +
+                  " foi alterado depois da importação de " + WhenText(record.when) +
+                  ", por isso ela não pode ser desfeita. Nada foi alterado.";
       return s;
     }
   }
@@ -160,9 +170,9 @@ UndoStatus InspectUndo(const std::string& dbf_path,
     }
     if (!held) now = FingerprintOf(path);
     if (!HoldsRecorded(record.current[i], now, path, swapped_by)) {
-      s.refusal = "The table " + full + " was changed after its import of " + record.when +
-                  " (by another program): undoing that import would lose those changes. "
-                  "Nothing was changed.";
+      s.refusal = "A tabela " + full + " foi alterada por outro programa depois da importação de " +
+                  WhenText(record.when) +
+                  ": desfazer essa importação perderia essas alterações. Nada foi alterado.";
       s.only_changed_since = true;
       return s;
     }

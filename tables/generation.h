@@ -24,6 +24,7 @@ struct GenerationRecord {
   std::vector<FileFingerprint> previous;  // each replaced file, as kept
   // Set when this generation was made by an undo: the time of the import it took back.
   std::string undone;
+  bool undo() const { return !undone.empty(); }  // the change was an undo, not an import
 
   std::string Format() const;
   // False when `text` is not a whole record.
@@ -32,6 +33,9 @@ struct GenerationRecord {
 
 // The record count in the header of the table at `dbf_path`; 0 when it cannot be read.
 uint32_t RecordCountOf(const std::string& dbf_path);
+// A record's time as the operator writes it: "2026-12-12 21:30:05" -> "12/12/2026 21:30". A text
+// of another shape comes back unchanged.
+std::string WhenText(const std::string& when);
 
 // The record of the table at `dbf_path`.
 std::string GenerationRecordOf(const std::string& dbf_path);
@@ -51,6 +55,7 @@ uint64_t KnownContents(const std::string& dbf_path, const std::string& name,
 struct UndoStatus {
   bool available = false;  // a previous generation and its record are there
   std::string when;        // of the import an undo takes back
+  bool was_undo = false;   // that change was itself an undo: undoing it brings the import back
   uint32_t records_now = 0;
   uint32_t records_before = 0;  // in the previous generation
   // Why an undo would be refused; empty when it can be done.

@@ -62,8 +62,8 @@ std::unique_ptr<File> CreateStaged(const std::string& path, const std::string& l
     StagedFiles::Forget(path);
     if (st.code == FileStatus::kAccessDenied)
       throw TableError(NoNewFilesMessage(like, path, st.system_error));
-    throw TableError("Unable to create " + AbsolutePath(path) + ": " +
-                     SystemMessage(st.system_error) + ". Nothing was changed.");
+    throw TableError("Não foi possível criar " + AbsolutePath(path) + ": " +
+                     SystemMessage(st.system_error) + ". Nada foi alterado.");
   }
   CopyPermissions(like, path);
   return f;
@@ -105,34 +105,34 @@ void RemoveStaged(const std::string& path) {
 // swap puts every new file in place in one folder.
 std::unique_ptr<File> OpenCompanion(const std::string& path, const std::string& named,
                                     const std::string& full, const std::string& companion,
-                                    const char* what, const char* what_pt, File::Mode mode) {
+                                    const char* what, File::Mode mode) {
   if (!FileExists(companion))
-    throw TableError("Unable to open table: " + full + " (" + what + " " + AbsolutePath(companion) +
-                     " does not exist)");
+    throw TableError("Unable to open table: " + full + " (o " + what + " " +
+                     AbsolutePath(companion) + " não existe)");
   std::string real = ResolveLinks(companion);
   if (DirectoryOf(AbsolutePath(real)) != DirectoryOf(full)) {
     if (AbsolutePath(named) == full ||
         DirectoryOf(AbsolutePath(real)) != DirectoryOf(AbsolutePath(named)))
-      throw TableError("Unable to open table: " + full + " (its " + what + " " +
-                       AbsolutePath(companion) + " lies in another folder, " + AbsolutePath(real) +
-                       ", through a symbolic link)");
+      throw TableError("Unable to open table: " + full + " (seu " + what + " " +
+                       AbsolutePath(companion) + " fica em outra pasta, " + AbsolutePath(real) +
+                       ", por um link simbólico; ponha o arquivo na pasta da tabela)");
     // The table's file is a link into another folder, its companion is not.
     throw TableError("Unable to open table: " + AbsolutePath(named) + " (o arquivo da tabela é " +
-                     "um link para " + full + ", em outra pasta, e o " + what_pt + " " +
+                     "um link para " + full + ", em outra pasta, e o " + what + " " +
                      AbsolutePath(companion) +
                      ", que os outros programas usam com a tabela, não está nessa pasta: os "
                      "arquivos de uma tabela são trocados juntos, numa pasta só. Ponha na pasta " +
-                     DirectoryOf(full) + " o " + what_pt +
+                     DirectoryOf(full) + " o " + what +
                      " e, ao lado do link, um link para ele; nada foi alterado)");
   }
   FileStatus st;
   auto f = File::Open(DirectoryOf(path) + NameOf(real), mode, &st);
   if (!f) {
     if (st.code == FileStatus::kNotFound)
-      throw TableError("Unable to open table: " + full + " (" + what + " " +
-                       AbsolutePath(companion) + " does not exist)");
-    throw TableError("Unable to open table: " + full + " (" + what + " " + AbsolutePath(companion) +
-                     ": " + OpenFailureReason(companion, st) + ")");
+      throw TableError("Unable to open table: " + full + " (o " + what + " " +
+                       AbsolutePath(companion) + " não existe)");
+    throw TableError("Unable to open table: " + full + " (o " + what + " " +
+                     AbsolutePath(companion) + ": " + OpenFailureReason(companion, st) + ")");
   }
   return f;
 }
@@ -143,10 +143,10 @@ std::string NoNewFilesMessage(const std::string& table_file, const std::string& 
                               int system_error) {
   std::string full = AbsolutePath(new_file), dir = DirectoryOf(full);
   if (dir.size() > 1) dir.pop_back();
-  return "Unable to write the new contents of " + AbsolutePath(table_file) +
-         ": they are written first to " + full + ", beside the table, and the folder " + dir +
-         " does not allow new files to be created (" + SystemMessage(system_error) +
-         "). Nothing was changed.";
+  return "Não foi possível gravar o novo conteúdo de " + AbsolutePath(table_file) +
+         ": ele é gravado primeiro em " + full + ", ao lado da tabela, e a pasta " + dir +
+         " não permite criar arquivos novos (" + SystemMessage(system_error) +
+         "). Nada foi alterado. Peça permissão de gravação nessa pasta.";
 }
 
 std::string PendingSwapNote(const std::string& dbf_path) {
@@ -365,12 +365,12 @@ Companions OpenCompanions(const std::string& path, const std::string& named,
       // Such a table has nowhere to keep a memo text: refused before anything is written.
       for (const FieldDef& f : schema.fields)
         if (f.type == 'M')
-          throw TableError("Unable to open table: " + full + " (field " + f.name +
-                           " is a memo field, but the header of the table announces no memo "
-                           "file)");
+          throw TableError("Unable to open table: " + full + " (o campo " + f.name +
+                           " é um campo memo, mas o cabeçalho da tabela não indica arquivo de "
+                           "memo)");
     } else {
-      auto f = OpenCompanion(path, named, full, CompanionPath(named, memo_kind), "memo file",
-                             "arquivo de memos", mode);
+      auto f = OpenCompanion(path, named, full, CompanionPath(named, memo_kind), "arquivo de memo",
+                             mode);
       c.memo = std::make_unique<MemoFile>(std::move(f), std::string(memo_kind) == "fpt");
     }
     // An index of the table's own name is kept with the records even when the header does not
@@ -378,7 +378,7 @@ Companions OpenCompanions(const std::string& path, const std::string& named,
     // keys of records that are gone.
     std::string cdx_path = CompanionPath(named, "cdx");
     if (schema.has_cdx() || FileExists(cdx_path)) {
-      c.cdx_file = OpenCompanion(path, named, full, cdx_path, "structural index", "índice", mode);
+      c.cdx_file = OpenCompanion(path, named, full, cdx_path, "índice estrutural", mode);
       c.index = CdxIndex::Load(*c.cdx_file, schema, full);
     }
   } catch (const TableError& e) {
@@ -644,7 +644,7 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
     commit_note_ = SwapNote(full, result);
   } catch (const SwapError& e) {
     if (!e.table_changed())
-      throw TableError(std::string(e.what()) + "; the table " + full + " was not changed");
+      throw TableError(std::string(e.what()) + "; a tabela " + full + " não foi alterada");
     if (e.unconfirmed())
       throw TableError(std::string(e.what()) + "; a tabela " + full +
                        " já tem o conteúdo novo, mas não foi possível confirmar a gravação da "
@@ -652,10 +652,10 @@ void Table::SwapHoldingLocks(const std::string& journal, const std::vector<SwapP
                        "antigos pode voltar. A próxima importação desta tabela confere os "
                        "arquivos e completa a troca; até lá, não use a tabela com outros "
                        "programas");
-    throw TableError(std::string(e.what()) + "; the table " + full +
-                     " was only partly replaced: Importador puts its new contents fully in place "
-                     "the next time it opens the table for an import; do not use the table with "
-                     "other programs before that");
+    throw TableError(std::string(e.what()) + "; a tabela " + full +
+                     " foi substituída só em parte: o Importador põe o novo conteúdo inteiro no "
+                     "lugar na próxima vez que abrir a tabela para uma importação; até lá não use "
+                     "a tabela em outros programas");
   }
 }
 
@@ -719,7 +719,7 @@ UndoStatus Table::UndoLastImport(bool force) {
         f = File::Open(path, File::Mode::kCreateExclusive, &st);
         if (!f) return;
         auto from = File::Open(kept, File::Mode::kPeek, &st);
-        if (!from) throw TableError("Unable to read " + AbsolutePath(kept));
+        if (!from) throw TableError("Não foi possível ler " + AbsolutePath(kept));
         std::string chunk(kWriteBuffer, '\0');
         for (uint64_t at = 0;;) {
           size_t n = from->ReadAt(at, chunk.data(), chunk.size());
@@ -729,7 +729,7 @@ UndoStatus Table::UndoLastImport(bool force) {
         }
         f->Sync();
       });
-      if (!f) throw TableError("Unable to create " + AbsolutePath(path));
+      if (!f) throw TableError("Não foi possível criar " + AbsolutePath(path));
       FileFingerprint now;
       for (const auto& h : held)
         if (h.first == name) now = h.second;
@@ -738,8 +738,9 @@ UndoStatus Table::UndoLastImport(bool force) {
       staged.push_back(std::move(f));
     }
     const std::string record_path = GenerationRecordOf(t.path) + kStagedSuffix;
-    staged.push_back(
-        StageGenerationRecord(t.path, record_path, *t.settings.clock, &pairs, record.when));
+    // Undoing an undo brings the import back: that change is no undo.
+    staged.push_back(StageGenerationRecord(t.path, record_path, *t.settings.clock, &pairs,
+                                           record.undo() ? std::string() : record.when));
   } catch (...) {
     staged.clear();
     for (const SwapPair& p : pairs) RemoveStaged(p.staged);
@@ -817,7 +818,8 @@ void Table::StoreMemos(char* record) {
   if (t.pending_memos.empty()) return;
   MemoFile* memo = t.replacement->memo.get();
   if (memo == nullptr)  // Open refuses such a table; never reached
-    throw TableError("Unable to write a memo text: " + FullPath() + " has no memo file");
+    throw TableError("Não foi possível gravar um texto memo: " + FullPath() +
+                     " não tem arquivo de memo");
 
   for (int i : t.pending_memos) {
     const FieldDef& f = t.schema.fields[i];
@@ -862,7 +864,7 @@ void Table::PostRecord(char* record) {
 
 void Table::WriteRecord(char* record) {
   Impl& t = *impl_;
-  if (t.count == 0xFFFFFFFFu) throw TableError("Table full: " + FullPath());
+  if (t.count == 0xFFFFFFFFu) throw TableError("Tabela cheia: " + FullPath());
   // Known record by record, so a table that would pass its limit is refused at the line that
   // passes it, not after the whole file was read.
   if (t.schema.header_length + (t.count + 1uLL) * t.schema.record_length + 1 >

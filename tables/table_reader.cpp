@@ -45,7 +45,7 @@ std::string TableReader::Record(uint32_t recno) {
   uint64_t at = schema_.header_length + static_cast<uint64_t>(recno - 1) * schema_.record_length;
   if (recno == 0 || recno > schema_.record_count ||
       dbf_->ReadAt(at, rec.data(), rec.size()) < rec.size())
-    throw TableError("No record " + std::to_string(recno) + " in " + dbf_->path());
+    throw TableError("Não há o registro " + std::to_string(recno) + " em " + dbf_->path());
   return rec;
 }
 

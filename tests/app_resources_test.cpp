@@ -103,37 +103,47 @@ std::string ResourceBytes(HMODULE m, const wchar_t* name, const wchar_t* type) {
 }
 
 TEST(AppExecutableTest, EveryGlyphIsThere) {
+  // Each glyph at 32 pixels under the kind's name, and at 48 under the name screens of more
+  // than 120 DPI take.
+  struct Size {
+    int dpi;
+    int pixels;
+  };
+  const Size sizes[] = {{96, 32}, {144, 48}};
   for (const std::string& exe : Executables()) {
     ModuleOf module(exe);
     ASSERT_NE(module.get(), nullptr) << exe;
     for (const KindRow& row : KindRows()) {
       if (row.glyph == nullptr) continue;
-      std::wstring name = Widen(row.glyph);
-      std::string dib = ResourceBytes(module.get(), name.c_str(), MAKEINTRESOURCEW(2));
-      ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER)) << row.glyph;
-      BITMAPINFOHEADER h = At<BITMAPINFOHEADER>(dib, 0);
-      EXPECT_EQ(h.biWidth, 32) << row.glyph;
-      EXPECT_EQ(h.biHeight, 32) << row.glyph;  // bottom row first
-      EXPECT_EQ(h.biBitCount, 8) << row.glyph;
-      EXPECT_EQ(h.biCompression, static_cast<DWORD>(BI_RGB)) << row.glyph;
-      EXPECT_TRUE(h.biClrUsed == 0 || h.biClrUsed == 256) << row.glyph;
-      // The bottom-left pixel (the first of the first stored row) is white.
-      const size_t palette = h.biSize;
-      uint8_t index = At<uint8_t>(dib, palette + 256 * 4);
-      RGBQUAD c = At<RGBQUAD>(dib, palette + index * 4);
-      EXPECT_EQ(c.rgbRed + c.rgbGreen + c.rgbBlue, 3 * 255) << row.glyph;
+      for (const Size& size : sizes) {
+        const std::string resource = GlyphResourceForDpi(row.glyph, size.dpi);
+        std::wstring name = Widen(resource);
+        std::string dib = ResourceBytes(module.get(), name.c_str(), MAKEINTRESOURCEW(2));
+        ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER)) << resource;
+        BITMAPINFOHEADER h = At<BITMAPINFOHEADER>(dib, 0);
+        EXPECT_EQ(h.biWidth, size.pixels) << resource;
+        EXPECT_EQ(h.biHeight, size.pixels) << resource;  // bottom row first
+        EXPECT_EQ(h.biBitCount, 8) << resource;
+        EXPECT_EQ(h.biCompression, static_cast<DWORD>(BI_RGB)) << resource;
+        EXPECT_TRUE(h.biClrUsed == 0 || h.biClrUsed == 256) << resource;
+        // The bottom-left pixel (the first of the first stored row) is white.
+        const size_t palette = h.biSize;
+        uint8_t index = At<uint8_t>(dib, palette + 256 * 4);
+        RGBQUAD c = At<RGBQUAD>(dib, palette + index * 4);
+        EXPECT_EQ(c.rgbRed + c.rgbGreen + c.rgbBlue, 3 * 255) << resource;
 
-      // As the button loads it, under any letter case.
-      std::wstring lower = name;
-      CharLowerW(lower.data());
-      for (const std::wstring& n : {name, lower}) {
-        HBITMAP bmp = LoadBitmapW(module.get(), n.c_str());
-        ASSERT_NE(bmp, nullptr) << row.glyph;
-        BITMAP info = {};
-        GetObjectW(bmp, sizeof info, &info);
-        EXPECT_EQ(info.bmWidth, 32);
-        EXPECT_EQ(info.bmHeight, 32);
-        DeleteObject(bmp);
+        // As the button loads it, under any letter case.
+        std::wstring lower = name;
+        CharLowerW(lower.data());
+        for (const std::wstring& n : {name, lower}) {
+          HBITMAP bmp = LoadBitmapW(module.get(), n.c_str());
+          ASSERT_NE(bmp, nullptr) << resource;
+          BITMAP info = {};
+          GetObjectW(bmp, sizeof info, &info);
+          EXPECT_EQ(info.bmWidth, size.pixels);
+          EXPECT_EQ(info.bmHeight, size.pixels);
+          DeleteObject(bmp);
+        }
       }
     }
     EXPECT_EQ(LoadBitmapW(module.get(), L"eNaoExiste2"), nullptr);

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "app/texts.h"
 #include "import/data_dir.h"
-#include "app/messages.h"
 #include "import/stages.h"
 
 namespace importador {
@@ -55,6 +55,48 @@ TEST(ErrorBoxTextTest, PeriodAppendedAfterCharactersAboveIt) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorBoxText(c.message, "", 0, ""), c.want) << c.message;
+}
+
+TEST(ErrorBoxTextTest, FieldAsTheMessageNamesItAndWhatToChange) {
+  struct Case {
+    const char* what;
+    ImportError error;
+    std::string file_text;
+    char other_separator;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"the field spelt as in the message",
+       ImportError("'X2Z' is not a valid integer value for field 'CODIGO_SEC'", "C:\\s.txt", 2,
+                   "codigo_sec"),
+       "", 0,
+       "'X2Z' is not a valid integer value for field 'CODIGO_SEC'\n\nArquivo: C:\\s.txt\n"
+       "Linha: 2\nCampo: CODIGO_SEC"},
+      {"a message that names no field keeps the layout's name",
+       ImportError("''//'' is not a valid date", "C:\\f.txt", 2, "dt_adm_fun"), "", 0,
+       "''//'' is not a valid date.\n\nArquivo: C:\\f.txt\nLinha: 2\nCampo: dt_adm_fun"},
+      {"a salary the regional separator does not read",
+       ImportError("'   3250,00' is not a valid floating point value for field 'SAL_CONT'",
+                   "C:\\f.txt", 1, "sal_cont"),
+       "0003250,00", ',',
+       "'   3250,00' is not a valid floating point value for field 'SAL_CONT'\n\nArquivo: "
+       "C:\\f.txt\nLinha: 1\nCampo: SAL_CONT\nNo arquivo: '0003250,00'\n\nO separador decimal "
+       "das configurações regionais do Windows (\".\") não lê os valores deste arquivo; com \",\" "
+       "o valor seria aceito. Se o arquivo usa \",\" nos valores, mude o separador decimal para "
+       "\",\" no Painel de Controle (Região, Configurações adicionais) e importe de novo."},
+      {"refused with either separator: no hint",
+       ImportError("'          ' is not a valid floating point value for field 'SAL_CONT'",
+                   "C:\\f.txt", 1, "sal_cont"),
+       "0000000000", 0,
+       "'          ' is not a valid floating point value for field 'SAL_CONT'\n\nArquivo: "
+       "C:\\f.txt\nLinha: 1\nCampo: SAL_CONT\nNo arquivo: '0000000000'"},
+  };
+  for (const Case& c : cases) {
+    ImportError e = c.error;
+    if (!c.file_text.empty()) e.set_file_text(c.file_text);
+    e.set_other_separator(c.other_separator);
+    EXPECT_EQ(ErrorBoxText(e), c.want) << c.what;
+  }
 }
 
 TEST(ErrorBoxTextTest, WhereBelowTheMessage) {

@@ -134,8 +134,7 @@ TEST_F(CliTest, UndoOfATableInUseSaysSoAndSuggestsNoForce) {
   pclose(holder);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_FALSE(Contains(r.err, "--forcar")) << r.err;
-  EXPECT_TRUE(
-      Contains(r.err, "Unable to open table: " + dbf + " (it is in use by another program)"))
+  EXPECT_TRUE(Contains(r.err, "Unable to open table: " + dbf + " (está em uso por outro programa"))
       << r.err;
   EXPECT_EQ(testing::ReadFile(dbf), changed);
 }
@@ -527,7 +526,10 @@ TEST_F(CliTest, ReadOnlyTableAndFolderAreExplained) {
 
   fs::permissions(table, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = testing::ReadFile(table);
-  const std::string read_only = "Unable to open table: " + table + " (the file is read-only)";
+  const std::string read_only =
+      "Unable to open table: " + table +
+      " (o arquivo está marcado como somente leitura; desmarque essa opção nas "
+      "propriedades do arquivo)";
   for (bool verify : {false, true}) {
     auto [code, text] = run(verify);
     EXPECT_EQ(code, 1) << text;
@@ -542,9 +544,10 @@ TEST_F(CliTest, ReadOnlyTableAndFolderAreExplained) {
     fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
   }
   const std::string no_new_files =
-      "Unable to write the new contents of " + table + ": they are written first to " + table +
-      ".novo, beside the table, and the folder " + dir +
-      " does not allow new files to be created (Permission denied). Nothing was changed.";
+      "Não foi possível gravar o novo conteúdo de " + table + ": ele é gravado primeiro em " +
+      table + ".novo, ao lado da tabela, e a pasta " + dir +
+      " não permite criar arquivos novos (Permission denied). Nada foi alterado. Peça permissão "
+      "de gravação nessa pasta.";
   for (bool verify : {false, true}) {
     auto [code, text] = run(verify);
     EXPECT_EQ(code, 1) << text;

@@ -52,6 +52,19 @@ TEST(KindTableTest, OrderNamesAndGlyphs) {
   EXPECT_STREQ(KindRowOf(eCalcFita).glyph, "eCALC_FITA2");
 }
 
+TEST(GlyphResourceForDpiTest, LargerImageAbove120Dpi) {
+  struct Case {
+    int dpi;
+    const char* want;
+  };
+  const Case cases[] = {{96, "eConfirma2"},
+                        {120, "eConfirma2"},
+                        {121, "eConfirma2_48"},
+                        {144, "eConfirma2_48"},
+                        {192, "eConfirma2_48"}};
+  for (const Case& c : cases) EXPECT_EQ(GlyphResourceForDpi("eConfirma2", c.dpi), c.want) << c.dpi;
+}
+
 TEST_F(KindButtonTest, NewButton) {
   EXPECT_EQ(button_.Width(), 90);
   EXPECT_EQ(button_.Height(), 44);
@@ -67,37 +80,68 @@ TEST_F(KindButtonTest, NewButton) {
 }
 
 TEST_F(KindButtonTest, EachKindLoadsItsRow) {
+  // Every kind, applied to a button that already shows something of its own in each column:
+  // caption "x", hint "y", glyph "own", spacing 7, the glyph above the caption. A null text, a
+  // spacing of 7 and blGlyphTop in a row below are what a dash in the kinds' table leaves.
+  constexpr TButtonLayout kLeft = TButtonLayout::blGlyphLeft;
+  constexpr TButtonLayout kKept = TButtonLayout::blGlyphTop;
+  constexpr int k = 7;  // spacing kept
   struct Case {
     TKindPersonalizado kind;
     const char* glyph;
     const char* caption;
     const char* hint;
     int spacing;
+    TButtonLayout layout;
+    bool cancel;
   };
-  // Each kind applied to a fresh button, whose spacing is 4 and texts are empty.
-  const Case cases[] = {
-      {eConfirmar, "eConfirma2", "&Confirma", "Confirma a seleção.", 4},
-      {eFechar, "eFechar2", "&Fechar", "Fecha o formulario atual.", -8},
-      {eVoltar, "eVoltar2", "&Fechar", "Fecha o formulario atual.", 4},
-      {eCancelar, "eCancelar2", "Ca&ncelar", "Cancela o registro atual. Abandona as Mudanças", -6},
-      {eAtualizar, "eAtualizar2", "A&tualizar", "Atualiza a tabela.", -2},
-      {eExcluir, "eExcluir2", "&Excluir", "Exclui o registro atual.", -4},
-      {eIncluir, "eIncluir2", "&Incluir", "Inclui o registro atual.", -5},
-      {ePesquisar, "ePesquisar2", "", "", -6},                    // no caption or hint of its own
-      {eSair, "eSair2", "Sair", "Fecha o formulario atual.", 4},  // spacing left alone
-      {ePrintSetup, "eCONFIG_IMPRESSORA2", "", "Seleciona a Impressora.", 4},
-      {eProximo, "eProximo2", "&Próximo", "Posiciona no próximo registro.", -6},
+  const Case cases[kKindCount] = {
+      {eCustom, "own", nullptr, nullptr, k, kKept, false},
+      {eIncluir, "eIncluir2", "&Incluir", "Inclui o registro atual.", -5, kLeft, false},
+      {eAlterar, "eAlterar2", "&Alterar", "Altera o registro atual.", -6, kLeft, false},
+      {eCancelar, "eCancelar2", "Ca&ncelar", "Cancela o registro atual. Abandona as Mudanças", -6,
+       kLeft, false},
+      {eGravar, "eGravar2", "&Gravar", "Grava o registro atual.", -6, kLeft, false},
+      {eExcluir, "eExcluir2", "&Excluir", "Exclui o registro atual.", -4, kLeft, false},
+      {ePrimeiro, "ePrimeiro2", "P&rimeiro", "Posiciona no primeiro registro.", -6, kLeft, false},
+      {eAnterior, "eAnterior2", "Anteri&or", "Posiciona no registro anterior.", -6, kLeft, false},
+      {eProximo, "eProximo2", "&Próximo", "Posiciona no próximo registro.", -6, kLeft, false},
+      {eUltimo, "eUltimo2", "&Último", "Posiciona no último registro.", -6, kLeft, false},
+      {ePesquisar, "ePesquisar2", nullptr, nullptr, -6, kLeft, false},
+      {eAtualizar, "eAtualizar2", "A&tualizar", "Atualiza a tabela.", -2, kLeft, false},
+      {eFechar, "eFechar2", "&Fechar", "Fecha o formulario atual.", -8, kLeft, false},
+      {eVoltar, "eVoltar2", "&Fechar", "Fecha o formulario atual.", 4, kLeft, false},
+      {eConfirmar, "eConfirma2", "&Confirma", "Confirma a seleção.", 4, kLeft, false},
+      {eSair, "eSair2", "Sair", "Fecha o formulario atual.", k, kKept, true},
+      {eImprimir, "eImprimir2", "Im&primir", "Imprimir.", 4, kLeft, false},
+      {eVisualiza, "eVisualiza2", "&Visualiza", "Visualiza o relatório.", k, kLeft, false},
+      {ePreview, "ePreview2", "&Visualiza", "Visualiza o relatório.", 4, kLeft, false},
+      {eGrafico, "eGrafico2", "&Grafico", "Visualiza o Grafico.", 4, kLeft, false},
+      {ePrintSetup, "eCONFIG_IMPRESSORA2", nullptr, "Seleciona a Impressora.", k, kLeft, false},
+      {eCalculadora, "eCALCULADORA2", "&Calculadora", "Calculadora", k, kKept, false},
+      {eCalcFita, "eCALC_FITA2", "&Calculadora", "Calculadora", k, kKept, false},
+      {eCD, "eCD2", nullptr, nullptr, k, kKept, false},
+      {eNovo, "eNovo2", "&Novo", "Inclui um novo registro.", k, kKept, false},
   };
-  for (const Case& c : cases) {
+  for (int i = 0; i < kKindCount; i++) {
+    const Case& c = cases[i];
+    ASSERT_EQ(c.kind, i) << "the cases follow the kinds' order";
     TeBitBtn2Props b(
         [](const char* name) { return Glyph(std::make_shared<int>(0), 32, 32, name); });
+    b.SetCaption("x");
+    b.SetHint("y");
+    b.SetGlyph(Glyph(std::make_shared<int>(1), 32, 32, "own"));
+    b.SetSpacing(k);
+    b.SetLayout(kKept);
     b.SetKindPersonalizado(c.kind);
-    EXPECT_EQ(b.KindPersonalizado(), c.kind);
-    EXPECT_EQ(b.GetGlyph().name(), c.glyph) << KindRowOf(c.kind).name;
-    EXPECT_EQ(b.Caption(), c.caption) << KindRowOf(c.kind).name;
-    EXPECT_EQ(b.Hint(), c.hint) << KindRowOf(c.kind).name;
-    EXPECT_EQ(b.Spacing(), c.spacing) << KindRowOf(c.kind).name;
-    EXPECT_EQ(b.Cancel(), c.kind == eSair) << KindRowOf(c.kind).name;
+    const char* name = KindRowOf(c.kind).name;
+    EXPECT_EQ(b.KindPersonalizado(), c.kind) << name;
+    EXPECT_EQ(b.GetGlyph().name(), c.glyph) << name;
+    EXPECT_EQ(b.Caption(), c.caption != nullptr ? c.caption : "x") << name;
+    EXPECT_EQ(b.Hint(), c.hint != nullptr ? c.hint : "y") << name;
+    EXPECT_EQ(b.Spacing(), c.spacing) << name;
+    EXPECT_EQ(b.Layout(), c.layout) << name;
+    EXPECT_EQ(b.Cancel(), c.cancel) << name;
   }
 }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "import/export_line.h"
-#include "tests/support/memory_file.h"
 #include "import/import_error.h"
 #include "platform/file.h"
+#include "tests/support/memory_file.h"
 #include "tests/support/test_files.h"
 
 #ifndef _WIN32
@@ -140,8 +140,9 @@ TEST_F(ExportReaderTest, FileThatIsNotAFileIsRefused) {
       ADD_FAILURE() << "opened " << path;
     } catch (const ImportError& e) {
       EXPECT_STREQ(e.what(),
-                   "This is not a file that can be read as an export file (a folder, a pipe or "
-                   "a device)");
+                   "Isto não é um arquivo que possa ser lido como arquivo de exportação (é uma "
+                   "pasta, um pipe ou um dispositivo); escolha o arquivo de texto gerado pela "
+                   "folha de pagamento");
       EXPECT_EQ(e.file(), path);
     }
   }
@@ -164,7 +165,7 @@ std::string ReadAcrossAChange(const std::string& path, const std::function<void(
 
 TEST_F(ExportReaderTest, FileChangedWhileReadIsRefused) {
   const std::string text = "linha 1\r\nlinha 2\r\nlinha 3\r\n";
-  const std::string kChanged = "The file changed while it was being read";
+  const std::string kChanged = "O arquivo mudou enquanto era lido";
   struct Case {
     const char* name;
     std::function<void(const std::string& path)> change;

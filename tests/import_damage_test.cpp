@@ -79,7 +79,8 @@ const std::vector<Case>& Cases() {
                             MakeTable(0x03, 0, {{"CODIGO_SID", 'C', 3}, {"DESC_SID", 'M', 10}}));
        },
        true,
-       "(field DESC_SID is a memo field, but the header of the table announces no memo file)"},
+       "(o campo DESC_SID é um campo memo, mas o cabeçalho da tabela não indica arquivo de "
+       "memo)"},
       {"memo field in a Visual FoxPro table without its memo flag", kUnions,
        [](const fs::path& d, const fs::path&) {
          fs::remove(d / "sindicat.cdx");
@@ -87,7 +88,7 @@ const std::vector<Case>& Cases() {
                             MakeTable(0x30, 0, {{"CODIGO_SID", 'C', 3}, {"DESC_SID", 'M', 4}}));
          testing::WriteFile(d / "sindicat.fpt", std::string(512, '\0'));  // not announced
        },
-       true, "(field DESC_SID is a memo field"},
+       true, "(o campo DESC_SID é um campo memo"},
       {"header cut short", kUnions,
        [](const fs::path& d, const fs::path&) { Cut(d / "sindicat.dbf", 40); }, true,
        "(o cabeçalho diz ter mais bytes do que o arquivo tem: tabela cortada; restaure-a de "
@@ -112,13 +113,13 @@ const std::vector<Case>& Cases() {
        true, "fica além do fim do arquivo"},
       {"index missing", kUnions,
        [](const fs::path& d, const fs::path&) { fs::remove(d / "sindicat.cdx"); }, true,
-       "sindicat.cdx does not exist)"},
+       "sindicat.cdx não existe)"},
       {"memo file shorter than its header", kEmployees,
        [](const fs::path& d, const fs::path&) { Cut(d / "funciona.fpt", 100); }, true,
-       "funciona.fpt (shorter than its header says))"},
+       "funciona.fpt (mais curto do que o cabeçalho diz))"},
       {"memo file missing", kEmployees,
        [](const fs::path& d, const fs::path&) { fs::remove(d / "funciona.fpt"); }, true,
-       "funciona.fpt does not exist)"},
+       "funciona.fpt não existe)"},
       {"table missing", kUnions,
        [](const fs::path& d, const fs::path&) {
          for (const char* f : {"sindicat.dbf", "sindicat.cdx"}) fs::remove(d / f);
@@ -131,14 +132,14 @@ const std::vector<Case>& Cases() {
          fs::remove(e);
          fs::create_directory(e);
        },
-       false, "This is not a file that can be read as an export file"},
+       false, "Isto não é um arquivo que possa ser lido como arquivo de exportação"},
 #ifndef _WIN32
       {"export file is a pipe", kUnions,
        [](const fs::path&, const fs::path& e) {
          fs::remove(e);
          ASSERT_EQ(mkfifo(e.string().c_str(), 0600), 0);
        },
-       false, "This is not a file that can be read as an export file"},
+       false, "Isto não é um arquivo que possa ser lido como arquivo de exportação"},
 #endif
   };
   return cases;
@@ -219,8 +220,9 @@ TEST_F(ImportDamageTest, TableInUseIsNamedAsSuch) {
   other.Open({.Exclusive = true});
 
   ImportError failure = Load(kUnions, export_path.string());
-  EXPECT_EQ(std::string(failure.what()), "Unable to open table: " + AbsolutePath(other.TableName) +
-                                             " (it is in use by another program)");
+  EXPECT_EQ(std::string(failure.what()),
+            "Unable to open table: " + AbsolutePath(other.TableName) +
+                " (está em uso por outro programa; feche esse programa e tente de novo)");
   std::vector<ImportError> problems = Verify(kUnions, export_path.string());
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(std::string(problems[0].what()), failure.what());
@@ -331,8 +333,7 @@ TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
     ADD_FAILURE() << "loaded a file that changed";
 #endif
   } catch (const ImportError& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("The file changed while it was being read"))
-        << e.what();
+    EXPECT_TRUE(std::string(e.what()).starts_with("O arquivo mudou enquanto era lido")) << e.what();
     EXPECT_EQ(e.line(), 0u);
     testing::WriteFile(export_path, lines);
     auto after = Snapshot(root());

@@ -38,11 +38,19 @@ class FakeUi : public ImportUi {
     *path = answer;
     return true;
   }
+  bool LoadDespiteLook(const Stage& stage, const std::string& path,
+                       const WrongFileSign& sign) override {
+    log.push_back(std::string("looks wrong ") + stage.table_file + " " +
+                  std::to_string(static_cast<int>(sign.kind)) + " " + sign.other->table_file);
+    (void)path;
+    return load_despite_look;
+  }
   void ShowWait(const std::string& text) override { log.push_back("wait " + text); }
   void HideWait() override { log.push_back("hide"); }
   void ShowMessage(const std::string& text) override { log.push_back("message " + text); }
 
   std::vector<std::string> log;
+  bool load_despite_look = true;
 
  private:
   std::vector<std::string> answers_;
@@ -185,6 +193,64 @@ TEST_F(ImportRunTest, CancelledStages) {
   }
 }
 
+// A file that looks like another stage's is asked about before its stage begins; No skips the
+// stage as a cancelled dialog does, Yes loads it.
+TEST_F(ImportRunTest, WrongLookingFileIsAskedAbout) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;  // by stage, "" cancels
+    bool load;                         // the answer to the question
+    std::vector<std::string> want_log;
+    std::vector<std::string> loaded;  // tables that change
+  };
+  const std::string employees = SampleExport("funcionarios.txt");
+  const std::string sections = SampleExport("secoes.txt");
+  const char kSameAsEmployees[] = "looks wrong secao.dbf 1 funciona.dbf";
+  const char kSectionsAsEmployees[] = "looks wrong funciona.dbf 2 secao.dbf";
+  const Case cases[] = {
+      {"the employee file again for the sections, No",
+       {employees, employees, "", ""},
+       false,
+       {kAskEmployees, kWait, kAskSections, kSameAsEmployees, kAskFunctions, kAskUnions, "hide",
+        kSuccess},
+       {"export/funciona.dbf"}},
+      {"the employee file again for the sections, Yes",
+       {employees, employees, "", ""},
+       true,
+       {kAskEmployees, kWait, kAskSections, kSameAsEmployees, kAskFunctions, kAskUnions, "hide",
+        kSuccess},
+       {"export/funciona.dbf", "FOLHA/FIRMA1/secao.dbf"}},
+      {"the sections file for the employees, No: no wait message",
+       {sections, "", "", ""},
+       false,
+       {kAskEmployees, kSectionsAsEmployees, kAskSections, kAskFunctions, kAskUnions, kSuccess},
+       {}},
+      {"each file in its place: nothing asked",
+       {employees, sections, "", ""},
+       false,
+       {kAskEmployees, kWait, kAskSections, kAskFunctions, kAskUnions, "hide", kSuccess},
+       {"export/funciona.dbf", "FOLHA/FIRMA1/secao.dbf"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    auto before = Snapshot(root());
+    FakeUi ui(c.answers);
+    ui.load_despite_look = c.load;
+    RunImport(settings_, &ui);
+    EXPECT_EQ(ui.log, c.want_log) << c.name;
+    auto after = Snapshot(root());
+    for (const auto& [file, bytes] : before) {
+      bool changes = false;
+      for (const std::string& t : c.loaded)
+        changes |= file.rfind(t.substr(0, t.size() - 3), 0) == 0;
+      if (!changes) {
+        EXPECT_EQ(after[file], bytes) << c.name << ": " << file << " changed";
+      }
+    }
+    for (const std::string& t : c.loaded) EXPECT_GT(RecordCount(root() / t), 0u) << c.name;
+  }
+}
+
 TEST_F(ImportRunTest, EmptyFilesEmptyTheTable) {
   StartLoaded();
   struct Case {
@@ -238,7 +304,8 @@ TEST_F(ImportRunTest, RefusedValueLeavesTheTableAsItWas) {
        "'          ' is not a valid floating point value for field 'SAL_CONT'", 1, "sal_cont"},
       {"salary where the separator is a point", line, '.',
        "'   3250,00' is not a valid floating point value for field 'SAL_CONT'", 1, "sal_cont"},
-      {"line ending before the admission date", "\r\n" + line.substr(0, 50) + "\r\n", ',',
+      // (Not 50 characters: lines as long as the job functions' are asked about first.)
+      {"line ending before the admission date", "\r\n" + line.substr(0, 52) + "\r\n", ',',
        "''//'' is not a valid date", 2, "dt_adm_fun"},
   };
   for (const Case& c : cases) {

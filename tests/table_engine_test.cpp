@@ -100,7 +100,8 @@ TEST_F(TableTest, ExactMessages) {
          a->Open();
          b->Open();
        },
-       "Unable to open table: " + Full("fox2memo.dbf") + " (it is in use by another program)"},
+       "Unable to open table: " + Full("fox2memo.dbf") +
+           " (está em uso por outro programa; feche esse programa e tente de novo)"},
       {"zap without exclusive use",
        [&] {
          auto t = Make("dbase3.dbf", false);

@@ -40,8 +40,9 @@ TEST(TableLock, SecondProcessIsRefused) {
       t.Open({.Exclusive = exclusive});
       ADD_FAILURE() << "opened a table another process holds";
     } catch (const TableError& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to open table: " + AbsolutePath(table) +
-                                           " (it is in use by another program)");
+      EXPECT_EQ(std::string(e.what()),
+                "Unable to open table: " + AbsolutePath(table) +
+                    " (está em uso por outro programa; feche esse programa e tente de novo)");
     }
   }
   EXPECT_EQ(pclose(child), 0);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/texts.h"
 #include "app/undo_choice.h"
 #include "cli/console.h"
 #include "import/import_error.h"
@@ -184,7 +185,7 @@ TEST_F(SwapTest, EveryChangingCallFailingLeavesTheTableOldOrNew) {
           });
           message = Load();
         }
-        const bool partly = message.find("only partly replaced") != std::string::npos;
+        const bool partly = message.find("substituída só em parte") != std::string::npos;
         // A disk that can remove nothing may keep files back; everything else cleans up.
         if (!partly && !(o.op == FileOp::kRemove && for_good)) {
           EXPECT_EQ(Leftovers(), std::vector<std::string>()) << message;
@@ -195,7 +196,7 @@ TEST_F(SwapTest, EveryChangingCallFailingLeavesTheTableOldOrNew) {
         } else if (partly) {
           // The journal is kept: the next exclusive open finishes the swap.
           EXPECT_TRUE(fs::exists(table_dir() / "funciona.dbf.troca")) << message;
-          EXPECT_NE(OpenExclusive().find("has now been completed"), std::string::npos);
+          EXPECT_NE(OpenExclusive().find("foi concluída agora"), std::string::npos);
           ExpectNew();
           ++partly_seen;
         } else {
@@ -340,7 +341,7 @@ TEST_F(SwapTest, PreviousGenerationNotKeptIsSaidAndNeverMixed) {
         continue;
       }
       EXPECT_EQ(Leftovers(), std::vector<std::string>());
-      EXPECT_NE(Undo(false).find("There is no earlier import"), std::string::npos);
+      EXPECT_NE(Undo(false).find("Não há importação anterior"), std::string::npos);
     }
   }
 }
@@ -352,11 +353,11 @@ TEST_F(SwapTest, SharedOpensReportAPendingSwapAndChangeNothing) {
     FaultGuard guard;
     SetFileFaultHook(
         [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 3; });
-    ASSERT_NE(Load().find("only partly replaced"), std::string::npos);
+    ASSERT_NE(Load().find("substituída só em parte"), std::string::npos);
   }
   auto before = testing::Snapshot(table_dir());
   EXPECT_NE(
-      TableReader(dbf().string()).swap_note().find("the next import of this table completes it"),
+      TableReader(dbf().string()).swap_note().find("a próxima importação desta tabela a conclui"),
       std::string::npos);
   std::vector<std::string> notes;
   uint64_t problems = VerifyExportFile(
@@ -364,12 +365,12 @@ TEST_F(SwapTest, SharedOpensReportAPendingSwapAndChangeNothing) {
       [&](const std::string& note) { notes.push_back(note); });
   EXPECT_EQ(problems, 0u);
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_NE(notes[0].find("do not belong together"), std::string::npos);
+  EXPECT_NE(notes[0].find("não combinam entre si"), std::string::npos);
   EXPECT_TRUE(testing::Snapshot(table_dir()) == before) << "a shared open changed files";
 
   // The next import finishes the interrupted one first, says so, and loads.
   StageReport report = LoadStage(Stages()[0], export_path(), settings_, nullptr);
-  EXPECT_NE(report.note.find("has now been completed"), std::string::npos);
+  EXPECT_NE(report.note.find("foi concluída agora"), std::string::npos);
   ExpectNew();
   EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
@@ -387,7 +388,8 @@ TEST_F(SwapTest, ExportFileUnderAWorkFileNameIsRefusedAndKept) {
       LoadStage(Stages()[0], path, settings_, nullptr);
       ADD_FAILURE() << "loaded";
     } catch (const ImportError& e) {
-      EXPECT_NE(std::string(e.what()).find("rename or move it"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("mude o nome dele ou mova-o"), std::string::npos)
+          << e.what();
     }
     EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
   }
@@ -456,7 +458,7 @@ TEST_F(SwapTest, FailedSwapOrUndoKeepsThePreviousGeneration) {
     FaultGuard guard;
     SetFileFaultHook(
         [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 2; });
-    EXPECT_NE(LoadFirstLines(3).find("was not changed"), std::string::npos);
+    EXPECT_NE(LoadFirstLines(3).find("não foi alterada"), std::string::npos);
   }
   unchanged("after a failed swap");
   // An undo whose swap is refused the same way.
@@ -465,7 +467,7 @@ TEST_F(SwapTest, FailedSwapOrUndoKeepsThePreviousGeneration) {
     FaultGuard guard;
     SetFileFaultHook(
         [&](FileOp op, const std::string&) { return op == FileOp::kRename && ++renames >= 2; });
-    EXPECT_NE(Undo(false).find("was not changed"), std::string::npos);
+    EXPECT_NE(Undo(false).find("não foi alterada"), std::string::npos);
   }
   unchanged("after a failed undo");
   ASSERT_EQ(Undo(false), "");
@@ -480,7 +482,7 @@ TEST_F(SwapTest, WithoutLinksTheImportLoadsAndTheUndoIsRefused) {
   }
   ExpectNew();
   auto before = testing::Snapshot(table_dir());
-  EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
+  EXPECT_NE(Undo(true).find("Não há importação anterior"), std::string::npos);
   EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
 }
 
@@ -492,10 +494,10 @@ TEST_F(SwapTest, WindowOffersTheTablesThatCanBeUndone) {
   ASSERT_EQ(offered.size(), 1u);  // once; the unions were never loaded; no such table
   const UndoCandidate& c = offered[0];
   EXPECT_EQ(c.table, AbsolutePath(table));
-  EXPECT_EQ(UndoListLine(c), c.table + " - importação de " + c.status.when +
+  EXPECT_EQ(UndoListLine(c), c.table + "\nimportação de " + WhenText(c.status.when) +
                                  ": hoje 10 registros, antes 0 registros");
-  EXPECT_EQ(UndoQuestion(c), "Desfazer a importação de " + c.status.when + " da tabela\n" +
-                                 c.table +
+  EXPECT_EQ(UndoQuestion(c), "Desfazer a importação de " + WhenText(c.status.when) +
+                                 " da tabela\n" + c.table +
                                  "?\n\nA tabela voltará a ter 0 registros (hoje tem 10 "
                                  "registros).");
   // Changed by another program since: said in the list, and the undo needs insisting on.
@@ -510,8 +512,8 @@ TEST_F(SwapTest, WindowOffersTheTablesThatCanBeUndone) {
 
 TEST_F(SwapTest, UndoRefusedWithNothingChanged) {
   // No import yet: nothing to undo.
-  EXPECT_NE(Undo(false).find("There is no earlier import"), std::string::npos);
-  EXPECT_NE(Undo(true).find("There is no earlier import"), std::string::npos);
+  EXPECT_NE(Undo(false).find("Não há importação anterior"), std::string::npos);
+  EXPECT_NE(Undo(true).find("Não há importação anterior"), std::string::npos);
 
   // Another program appended a record after the import: refused unless insisted on.
   ASSERT_EQ(Load(), "");
@@ -525,7 +527,8 @@ TEST_F(SwapTest, UndoRefusedWithNothingChanged) {
   testing::WriteFile(dbf(), bytes);
   ASSERT_EQ(testing::RecordCount(dbf()), 11u);
   auto before = testing::Snapshot(table_dir());
-  EXPECT_NE(Undo(false).find("was changed after its import"), std::string::npos);
+  EXPECT_NE(Undo(false).find("foi alterada por outro programa depois da importação"),
+            std::string::npos);
   EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
   ASSERT_EQ(Undo(true), "");
   ExpectOld();
@@ -536,7 +539,7 @@ TEST_F(SwapTest, UndoRefusedWithNothingChanged) {
   testing::WriteFile(table_dir() / "funciona.cdx.anterior",
                      testing::ReadFile(table_dir() / "funciona.cdx"));
   before = testing::Snapshot(table_dir());
-  EXPECT_NE(Undo(true).find("do not belong together"), std::string::npos);
+  EXPECT_NE(Undo(true).find("não está inteiro"), std::string::npos);
   EXPECT_TRUE(testing::Snapshot(table_dir()) == before);
 }
 
@@ -761,7 +764,7 @@ TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
     std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
     testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
     std::string note = OpenExclusive();
-    EXPECT_NE(note.find("was not applied and must be repeated"), std::string::npos) << note;
+    EXPECT_NE(note.find("não foi aplicada e precisa ser repetida"), std::string::npos) << note;
     if (dbf_replaced) {
       // The files are of two generations: said file by file, with what to do.
       ++mixed;
@@ -810,7 +813,7 @@ TEST_F(SwapTest, TableLinkedIntoAnotherFolderUsesTheCompanionsBesideTheLink) {
   const Case cases[] = {
       {"beside both", true, false, true, "não está nessa pasta"},
       {"beside the link only", true, false, false, "não está nessa pasta"},
-      {"beside the target only", false, false, true, "export/funciona.fpt does not exist"},
+      {"beside the target only", false, false, true, "export/funciona.fpt não existe"},
       {"linked beside the link", true, true, true, ""},
   };
   fs::path store = root() / "store";
@@ -862,7 +865,7 @@ TEST_F(SwapTest, CompanionLinkedIntoAnotherFolderIsRefused) {
   fs::rename(table_dir() / "funciona.cdx", elsewhere / "funciona.cdx");
   fs::create_symlink(elsewhere / "funciona.cdx", table_dir() / "funciona.cdx");
   std::string message = Load();
-  EXPECT_NE(message.find("through a symbolic link"), std::string::npos) << message;
+  EXPECT_NE(message.find("por um link simbólico"), std::string::npos) << message;
   EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 

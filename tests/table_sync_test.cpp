@@ -115,7 +115,7 @@ TEST_F(TableSyncTest, FolderThatCannotBeSyncedFailsTheSwapAndSaysWhatIsTrue) {
     const char* message;  // what the failure says; "" for none
     bool table_new;       // the table as the system shows it right after
   } kCases[] = {
-      {1, "was not changed", false},
+      {1, "não foi alterada", false},
       {2, "já tem o conteúdo novo", true},
       {3, "", true},
   };
@@ -137,7 +137,7 @@ TEST_F(TableSyncTest, FolderThatCannotBeSyncedFailsTheSwapAndSaysWhatIsTrue) {
       EXPECT_EQ(message, "");
     } else {
       EXPECT_NE(message.find(c.message), std::string::npos) << message;
-      EXPECT_NE(message.find("Error writing"), std::string::npos) << message;
+      EXPECT_NE(message.find("Erro ao gravar"), std::string::npos) << message;
     }
     EXPECT_EQ(testing::RecordCount(dbf()), c.table_new ? 4u : 10u);
     if (!c.table_new) {
@@ -171,8 +171,8 @@ TEST_F(TableSyncTest, EditInTheMiddleWithItsTimeSetBackIsSeen) {
     const char* refusal;
     bool force_undoes;
   } kCases[] = {
-      {"funciona.dbf", "was changed after its import", true},
-      {"funciona.dbf.anterior", "do not belong together", false},
+      {"funciona.dbf", "foi alterada por outro programa depois da importação", true},
+      {"funciona.dbf.anterior", "não está inteiro", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);

@@ -5,7 +5,8 @@
 
 The generated files are committed, so building needs no Python. Each glyph is drawn eight times
 larger with smooth edges, reduced to 32x32 and stored as an uncompressed 8-bit bitmap with a
-256-colour palette. The background is pure white and fills the bottom-left pixel (the button
+256-colour palette; the same drawing reduced to 48x48 is stored beside it under the name with
+"_48" added, which the buttons take on screens of more than 120 DPI. The background is pure white and fills the bottom-left pixel (the button
 draws that colour transparent); white inside a picture is stored a shade off, so it stays.
 """
 import math
@@ -16,6 +17,8 @@ from PIL import Image, ImageDraw
 HERE = os.path.dirname(os.path.abspath(__file__))
 S = 8  # drawing scale
 N = 32
+LARGE = 48  # the glyphs for screens of 144 DPI
+LARGE_SUFFIX = "_48"
 
 WHITE = (255, 255, 255, 255)
 PAPER = (250, 250, 250, 255)
@@ -85,8 +88,9 @@ class Pic:
         self.poly([(x1, y1), (bx + px * head * 0.8, by + py * head * 0.8),
                    (bx - px * head * 0.8, by - py * head * 0.8)], fill)
 
-    def reduced(self):
-        return self.im.resize((self.size, self.size), Image.LANCZOS)
+    def reduced(self, size=None):
+        size = size or self.size
+        return self.im.resize((size, size), Image.LANCZOS)
 
 
 # ---- pieces -------------------------------------------------------------------------------
@@ -366,10 +370,11 @@ def main():
         p = Pic()
         draw(p)
         to_bitmap(p.reduced()).save(os.path.join(out_dir, name + ".bmp"))
+        to_bitmap(p.reduced(LARGE)).save(os.path.join(out_dir, name + LARGE_SUFFIX + ".bmp"))
     big = icon_image(256)
     big.save(os.path.join(HERE, "importador.ico"),
              sizes=[(16, 16), (32, 32), (48, 48), (256, 256)])
-    print("wrote", len(GLYPHS), "glyphs and the icon")
+    print("wrote", len(GLYPHS), "glyphs at 32 and at 48 pixels, and the icon")
 
 
 if __name__ == "__main__":

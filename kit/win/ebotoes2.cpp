@@ -68,6 +68,10 @@ char32_t NextCodePoint(const std::string& s, size_t* i) {
 
 }  // namespace
 
+std::string GlyphResourceForDpi(const std::string& name, int dpi) {
+  return dpi > 120 ? name + "_48" : name;
+}
+
 std::span<const KindRow> KindRows() {
   return kRows;
 }

@@ -75,6 +75,8 @@ class Glyph {
       : image_(std::move(image)), width_(width), height_(height), name_(std::move(name)) {}
 
   bool empty() const { return image_ == nullptr; }
+  // The same image under another name.
+  Glyph WithName(std::string name) const { return Glyph(image_, width_, height_, std::move(name)); }
   void* image() const { return image_.get(); }
   int width() const { return empty() ? 0 : width_; }
   int height() const { return empty() ? 0 : height_; }
@@ -90,6 +92,11 @@ class Glyph {
 // Loads the bitmap resource of the program's own module by name (case does not matter); an
 // empty glyph when the module lacks it.
 using GlyphLoader = std::function<Glyph(const char* resource_name)>;
+
+// The resource that holds the glyph `name` of the kinds' table for a screen of `dpi`: the
+// 32-pixel image itself up to 120 DPI, above that its 48-pixel variant ("eConfirma2_48"), so
+// that the glyph grows with the button and its caption.
+std::string GlyphResourceForDpi(const std::string& name, int dpi);
 
 // The properties of a kind button and the rules that tie them to its kind. The window wraps
 // one of these and repaints when `changed` is called.

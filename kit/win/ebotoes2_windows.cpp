@@ -45,7 +45,13 @@ Glyph LoadModuleGlyph(const char* resource_name) {
 }
 
 TeBitBtn2::TeBitBtn2(HWND parent, int x, int y, int dpi, HFONT font)
-    : font_(font), dpi_(dpi), props_(LoadModuleGlyph) {
+    : font_(font), dpi_(dpi), props_([dpi](const char* name) {
+        // The larger image where the screen calls for it, else the kind's own; either way the
+        // glyph keeps the kind's name.
+        Glyph large = LoadModuleGlyph(GlyphResourceForDpi(name, dpi).c_str());
+        if (large.empty()) return LoadModuleGlyph(name);
+        return large.WithName(name);
+      }) {
   hwnd_ = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
                           Scale(x, dpi), Scale(y, dpi), Scale(props_.Width(), dpi),
                           Scale(props_.Height(), dpi), parent, nullptr, GetModuleHandleW(nullptr),

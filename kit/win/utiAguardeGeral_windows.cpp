@@ -215,7 +215,14 @@ void TfrmAguarde::tmr1Timer() {
   MSG msg;
   bool quit = false;
   int quit_code = 0;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  // Only the system's messages: what the program posts to itself (WM_APP to 0xBFFF, such as
+  // work handed to the window thread that opens the next file dialog) is left to the main
+  // loop. Run in here, a dialog would hold the tick, and the bar with it, while it is open.
+  auto next = [&msg] {
+    return PeekMessageW(&msg, nullptr, 0, WM_APP - 1, PM_REMOVE) ||
+           PeekMessageW(&msg, nullptr, 0xC000, 0xFFFF, PM_REMOVE);
+  };
+  while (next()) {
     if (msg.message == WM_QUIT) {
       quit = true;
       quit_code = static_cast<int>(msg.wParam);

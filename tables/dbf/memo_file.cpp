@@ -23,16 +23,17 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool fpt, uint32_t block_size)
 MemoFile::MemoFile(std::unique_ptr<File> file, bool fpt) : file_(std::move(file)), fpt_(fpt) {
   unsigned char h[8] = {};
   if (file_->ReadAt(0, h, sizeof h) < sizeof h)
-    throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()));
+    throw TableError("Arquivo de memo danificado: " + AbsolutePath(file_->path()));
   if (fpt_) {
     next_free_ = GetU32BE(h);
     block_size_ = GetU16BE(h + 6);
     if (block_size_ == 0 || block_size_ > 65535 || next_free_ < FirstDataBlock(block_size_))
-      throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()));
+      throw TableError("Arquivo de memo danificado: " + AbsolutePath(file_->path()));
   } else {
     next_free_ = GetU32(h);
     block_size_ = 512;
-    if (next_free_ == 0) throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()));
+    if (next_free_ == 0)
+      throw TableError("Arquivo de memo danificado: " + AbsolutePath(file_->path()));
   }
   // The last block in use must lie in the file: a memo file cut short would hand out the
   // texts of the records that point past its end as garbage or failures much later.
@@ -40,8 +41,8 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool fpt) : file_(std::move(file)
   const uint64_t needed =
       next_free_ > first ? static_cast<uint64_t>(next_free_ - 1) * block_size_ + 1 : kHeaderSize;
   if (file_->Size() < needed)
-    throw TableError("Not a valid memo file: " + AbsolutePath(file_->path()) +
-                     " (shorter than its header says)");
+    throw TableError("Arquivo de memo danificado: " + AbsolutePath(file_->path()) +
+                     " (mais curto do que o cabeçalho diz)");
 }
 
 std::string MemoFile::EmptyHeader() const {
@@ -69,10 +70,10 @@ std::string MemoFile::Read(uint32_t block) {
   if (fpt_) {
     unsigned char h[8];
     if (file_->ReadAt(at, h, 8) < 8)
-      throw TableError("Memo block out of the file: " + file_->path());
+      throw TableError("Bloco de memo fora do arquivo: " + file_->path());
     uint32_t n = GetU32BE(h + 4);
     if (at + 8 + n > file_->Size())
-      throw TableError("Memo block out of the file: " + file_->path());
+      throw TableError("Bloco de memo fora do arquivo: " + file_->path());
     std::string text(n, '\0');
     file_->ReadAt(at + 8, text.data(), n);
     return text;
@@ -105,7 +106,8 @@ uint32_t MemoFile::Append(std::string_view text) {
     item.append("\x1A\x1A");
   }
   uint64_t blocks = (item.size() + block_size_ - 1) / block_size_;
-  if (next_free_ + blocks > 0xFFFFFFFFull) throw TableError("Memo file full: " + file_->path());
+  if (next_free_ + blocks > 0xFFFFFFFFull)
+    throw TableError("Arquivo de memo cheio: " + file_->path());
   item.resize(blocks * block_size_, '\0');  // whole blocks: the next item starts clean
   file_->WriteAt(at, item.data(), item.size());
   next_free_ += static_cast<uint32_t>(blocks);

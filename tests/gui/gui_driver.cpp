@@ -17,6 +17,7 @@
 //   listed|TITLE|TEXT           a list box of the window holds an entry that begins with TEXT
 //   syscommand|TITLE|NUMBER     the item NUMBER of the window's system menu, as if chosen
 //   enabled|TITLE|0 or 1        the window takes input (1) or not (0)
+//   enabled|TITLE|0 or 1|CAPTION  the same of the window's button with that text
 //   shot|TITLE|FILE.bmp         a picture of the window with its frame
 //   move|TITLE|X|Y              the window's top-left corner to (X, Y)
 //   exit|CODE|SECONDS           the program ended with CODE
@@ -372,7 +373,7 @@ std::string Run(const std::vector<std::string>& f) {
       std::wstring t(static_cast<size_t>(len) + 1, L'\0');
       SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()));
       t.resize(static_cast<size_t>(len));
-      if (Narrow(t).rfind(arg(2), 0) == 0) return "";
+      if (Narrow(t).rfind(Unescape(arg(2)), 0) == 0) return "";
       all += "[" + Narrow(t) + "]";
     }
     return "the list holds " + all;
@@ -382,9 +383,18 @@ std::string Run(const std::vector<std::string>& f) {
     return "";
   }
   if (cmd == "enabled") {
-    bool on = IsWindowEnabled(h) != FALSE;
-    return on == (arg(2) == "1") ? ""
-                                 : std::string("the window is ") + (on ? "enabled" : "disabled");
+    HWND which = h;
+    if (!arg(3).empty()) {  // a button of the window, by its caption
+      ChildSearch s{Widen(arg(3)), L"Button"};
+      EnumChildWindows(h, FindChild, reinterpret_cast<LPARAM>(&s));
+      if (s.found == nullptr) return "no button " + arg(3);
+      which = s.found;
+    }
+    bool on = IsWindowEnabled(which) != FALSE;
+    return on == (arg(2) == "1")
+               ? ""
+               : (which == h ? std::string("the window is ") : "the button " + arg(3) + " is ") +
+                     (on ? "enabled" : "disabled");
   }
   if (cmd == "shot") return SaveShot(h, Widen(arg(2))) ? "" : "cannot write " + arg(2);
   if (cmd == "move") {

@@ -134,6 +134,26 @@ case $scenario in
       same_bytes "$x/$f" "$before/$f"
     done
     ;;
+  wrong_file)
+    reference --funcionarios "$(wz "$ref/export/funcionarios.txt")" \
+      --funcoes "$(wz "$ref/export/funcoes.txt")"
+    for t in export/funciona.dbf FOLHA/FIRMA1/FUNCAO.dbf; do
+      same_table "$x/$t" "$ref/$t"
+    done
+    for f in FOLHA/FIRMA1/secao.dbf FOLHA/FIRMA1/secao.cdx export/sindicat.dbf; do
+      same_bytes "$x/$f" "$before/$f"
+    done
+    ;;
+  undo_after_restart)
+    reference --funcionarios "$(wz "$ref/export/funcionarios.txt")" \
+      --funcoes "$(wz "$ref/export/funcoes.txt")" \
+      --sindicatos "$(wz "$ref/export/sindicatos.txt")"
+    for t in export/funciona.dbf FOLHA/FIRMA1/FUNCAO.dbf export/sindicat.dbf; do
+      same_table "$x/$t" "$ref/$t"
+    done
+    same_table "$x/FOLHA/FIRMA1/secao.dbf" "$before/FOLHA/FIRMA1/secao.dbf"
+    [[ -f $x/FOLHA/FIRMA1/importador.pastas ]] || fail "no record of the export folders"
+    ;;
   undo_after_failure)
     for f in export/funciona.dbf export/funciona.fpt export/funciona.cdx \
              FOLHA/FIRMA1/secao.dbf FOLHA/FIRMA1/FUNCAO.dbf export/sindicat.dbf; do
