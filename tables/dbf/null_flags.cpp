@@ -34,7 +34,7 @@ bool StoreVarText(const FieldDef& f, std::string_view text, char* dest) {
     return false;
   }
   std::memset(dest, 0, f.length);
-  std::memcpy(dest, text.data(), text.size());
+  if (!text.empty()) std::memcpy(dest, text.data(), text.size());  // empty may be a null view
   dest[f.length - 1] = static_cast<char>(text.size());
   return true;
 }

@@ -64,6 +64,7 @@ class Strtran : public Node {
     Scratch sf(find_->view_room());
     Scratch sr(replacement_ == nullptr ? 0 : replacement_->view_room());
     std::string_view text = text_->View(rec, st.data());
+    if (text.empty()) return 0;  // nothing to replace in, and maybe no storage to copy from
     std::string_view find = find_->View(rec, sf.data());
     std::string_view replacement;
     if (replacement_ != nullptr) replacement = replacement_->View(rec, sr.data());
@@ -88,7 +89,8 @@ class Strtran : public Node {
       } else {
         std::memmove(out + n, text.data() + from, at - from);
         n += at - from;
-        std::memcpy(out + n, replacement.data(), replacement.size());
+        // An empty replacement may have no storage at all: no copy from a null pointer.
+        if (!replacement.empty()) std::memcpy(out + n, replacement.data(), replacement.size());
         n += replacement.size();
         at += find.size();
         ++replaced;
