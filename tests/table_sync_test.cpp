@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "import/import_error.h"
@@ -155,6 +156,10 @@ TEST_F(TableSyncTest, FolderThatCannotBeSyncedFailsTheSwapAndSaysWhatIsTrue) {
 // A byte in the middle of a file, away from the pages the fingerprint reads, changed with the
 // file's time of last change set back, as a program that hides its writes would.
 void EditMiddleKeepingTime(const fs::path& path) {
+  // Another program comes later than the swap: past the tick of the file system's clock (a
+  // few milliseconds) in which the undo record got its time of change, which the time of
+  // change of an edit made within that same tick could not be told apart from.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto time = fs::last_write_time(path);
   std::string bytes = testing::ReadFile(path);
   ASSERT_GT(bytes.size(), 3 * 8192u) << path;
