@@ -194,10 +194,10 @@ def main(argv):
         if not args.out or not args.file:
             parser.error("--out and at least one --file are needed")
         files = []
-        for spec in args.file:
-            name, sep, path = spec.partition("=")
+        for entry in args.file:
+            name, sep, path = entry.partition("=")
             if not sep or not name or not path:
-                parser.error(f"--file {spec}: NAME=PATH expected")
+                parser.error(f"--file {entry}: NAME=PATH expected")
             files.append((name, path))
         path, digest = make_release(args.out, files, args.guide, version)
     except (ReleaseError, OSError) as e:
