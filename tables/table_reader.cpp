@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "kit/calendar.h"
@@ -14,6 +15,18 @@
 #include "tables/table.h"
 
 namespace importador {
+
+namespace {
+
+// The block a memo field points at: four binary bytes in Visual FoxPro, digits otherwise;
+// 0 for none.
+uint32_t MemoBlockOf(std::string_view raw) {
+  if (raw.size() == 4) return GetU32(raw.data());
+  std::string t = std::string(TrimBlanks(raw));
+  return t.empty() ? 0 : static_cast<uint32_t>(std::strtoul(t.c_str(), nullptr, 10));
+}
+
+}  // namespace
 
 TableReader::TableReader(const std::string& path) {
   FileStatus st;
@@ -99,13 +112,7 @@ std::optional<std::string> TableReader::Value(const std::string& record, const F
       return std::string(buf);
     }
     case 'M': {
-      uint32_t block = 0;
-      if (f.length == 4) {
-        block = GetU32(raw.data());
-      } else {
-        std::string t = std::string(TrimBlanks(raw));
-        block = t.empty() ? 0 : static_cast<uint32_t>(std::strtoul(t.c_str(), nullptr, 10));
-      }
+      const uint32_t block = MemoBlockOf(raw);
       if (block == 0 || !memo_) return std::string();
       return memo_->Read(block);
     }
@@ -116,14 +123,7 @@ std::optional<std::string> TableReader::Value(const std::string& record, const F
 
 std::optional<std::string> TableReader::MemoItem(const std::string& record, const FieldDef& f) {
   if (!memo_) return std::nullopt;
-  std::string_view raw(record.data() + f.offset, f.length);
-  uint32_t block = 0;
-  if (f.length == 4) {
-    block = GetU32(raw.data());
-  } else {
-    std::string t = std::string(TrimBlanks(raw));
-    block = t.empty() ? 0 : static_cast<uint32_t>(std::strtoul(t.c_str(), nullptr, 10));
-  }
+  const uint32_t block = MemoBlockOf(std::string_view(record.data() + f.offset, f.length));
   return block == 0 ? std::string() : memo_->Read(block);
 }
 

@@ -26,26 +26,6 @@ namespace fs = testing::fs;
 
 const char* kFiles[] = {"funciona.dbf", "funciona.fpt", "funciona.cdx"};
 
-// An employee export file of `lines` lines, made from the fixture's lines with new codes.
-std::string MakeExport(int lines) {
-  std::string sample = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
-  std::vector<std::string> rows;
-  for (size_t at = 0; at < sample.size();) {
-    size_t end = sample.find('\n', at);
-    rows.push_back(sample.substr(at, end + 1 - at));
-    at = end + 1;
-  }
-  std::string out;
-  out.reserve(static_cast<size_t>(lines) * rows[0].size());
-  for (int i = 0; i < lines; ++i) {
-    std::string row = rows[i % rows.size()];
-    std::string code = std::to_string(99999 - i % 99999);
-    row.replace(0, 5, std::string(5 - code.size(), '0') + code);
-    out += row;
-  }
-  return out;
-}
-
 struct TableFiles {
   std::string bytes[3];
   bool operator==(const TableFiles& o) const {
@@ -103,7 +83,7 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
 // import and how long that import took: the span within which the trials interrupt it.
 struct Trial {
   testing::ScratchDir scratch;
-  const std::string export_bytes = MakeExport(60000);
+  const std::string export_bytes = testing::EmployeeExport(60000);
   fs::path dir = scratch.path() / "t";
   TableFiles before, after;
   std::chrono::microseconds full{0};
@@ -246,7 +226,7 @@ TEST(ImportCrash, FullDiskLeavesTableUntouched) {
   testing::ScratchDir scratch;
   fs::path dir = scratch.path() / "pequeno";
   fs::create_directories(dir);
-  const std::string export_bytes = MakeExport(20000);
+  const std::string export_bytes = testing::EmployeeExport(20000);
   // Room for the export file and the table, and half the new records.
   std::string size = "size=" + std::to_string((export_bytes.size() * 3 / 2 + 65536) / 1024) + "k";
   if (mount("tmpfs", dir.c_str(), "tmpfs", 0, size.c_str()) != 0)

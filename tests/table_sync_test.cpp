@@ -24,25 +24,6 @@ namespace fs = std::filesystem;
 
 const char* kTableFiles[] = {"funciona.dbf", "funciona.fpt", "funciona.cdx"};
 
-// An employee export of `lines` lines: the sample's lines over again, with new codes.
-std::string ExportOf(int lines) {
-  std::string sample = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
-  std::vector<std::string> rows;
-  for (size_t at = 0; at < sample.size();) {
-    size_t end = sample.find('\n', at);
-    rows.push_back(sample.substr(at, end + 1 - at));
-    at = end + 1;
-  }
-  std::string out;
-  for (int i = 0; i < lines; ++i) {
-    std::string row = rows[i % rows.size()];
-    std::string code = std::to_string(90000 + i);
-    row.replace(0, 5, code);
-    out += row;
-  }
-  return out;
-}
-
 class TableSyncTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,7 +56,7 @@ class TableSyncTest : public ::testing::Test {
   // Loads an export of `lines` lines into funciona.dbf; the failure's message, or "".
   std::string Load(int lines) {
     std::string path = (table_dir() / "funcionarios.txt").string();
-    testing::WriteFile(path, ExportOf(lines));
+    testing::WriteFile(path, testing::EmployeeExport(lines));
     try {
       LoadStage(Stages()[0], path, settings_, nullptr);
       return "";

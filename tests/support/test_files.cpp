@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #ifndef IMPORTADOR_FIXTURES
 #define IMPORTADOR_FIXTURES "tests/fixtures"
@@ -14,8 +15,12 @@
 
 namespace importador::testing {
 
-std::string U16(uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string U32(uint32_t v) { return U16(static_cast<uint16_t>(v)) + U16(v >> 16); }
+std::string U16(uint16_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8)};
+}
+std::string U32(uint32_t v) {
+  return U16(static_cast<uint16_t>(v)) + U16(v >> 16);
+}
 
 fs::path HostPath(const std::string& path) {
 #ifdef _WIN32
@@ -34,9 +39,9 @@ ScratchDir::ScratchDir() {
   static std::atomic<int> counter{0};
   std::random_device rd;
   auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  path_ = fs::temp_directory_path() /
-          ("importador-test-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(rd()) +
-           "-" + std::to_string(counter++));
+  path_ =
+      fs::temp_directory_path() / ("importador-test-" + std::to_string(stamp % 1000000007) + "-" +
+                                   std::to_string(rd()) + "-" + std::to_string(counter++));
   fs::create_directories(path_);
 }
 
@@ -78,22 +83,28 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-nlohmann::json ReadJson(const fs::path& path) { return nlohmann::json::parse(ReadFile(path)); }
+nlohmann::json ReadJson(const fs::path& path) {
+  return nlohmann::json::parse(ReadFile(path));
+}
 
 std::string Utf8ToCp1252(const std::string& utf8) {
-  static const char32_t kHigh[32] = {
-      0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6,  0x2030, 0x160,
-      0x2039, 0x152,  0x8D,   0x17D,  0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+  static const char32_t kHigh[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
+                                     0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     char32_t cp;
     int n;
-    if (c < 0x80) cp = c, n = 1;
-    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
-    else cp = c & 0x07, n = 4;
+    if (c < 0x80)
+      cp = c, n = 1;
+    else if ((c & 0xE0) == 0xC0)
+      cp = c & 0x1F, n = 2;
+    else if ((c & 0xF0) == 0xE0)
+      cp = c & 0x0F, n = 3;
+    else
+      cp = c & 0x07, n = 4;
     for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     i += n;
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
@@ -105,6 +116,25 @@ std::string Utf8ToCp1252(const std::string& utf8) {
       if (kHigh[k] == cp) found = k;
     if (found < 0) throw std::runtime_error("not in Windows-1252");
     out.push_back(static_cast<char>(0x80 + found));
+  }
+  return out;
+}
+
+std::string EmployeeExport(int lines) {
+  std::string sample = ReadFile(FixtureDir() / "ponto-export/funcionarios.txt");
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < sample.size();) {
+    size_t end = sample.find('\n', at);
+    rows.push_back(sample.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  std::string out;
+  out.reserve(static_cast<size_t>(lines) * rows[0].size());
+  for (int i = 0; i < lines; ++i) {
+    std::string row = rows[i % rows.size()];
+    std::string code = std::to_string(99999 - i % 99999);
+    row.replace(0, 5, std::string(5 - code.size(), '0') + code);
+    out += row;
   }
   return out;
 }

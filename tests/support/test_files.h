@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace importador::testing {
 
@@ -39,6 +38,9 @@ std::string U16(uint16_t v);
 std::string U32(uint32_t v);
 void WriteFile(const fs::path& path, const std::string& bytes);
 nlohmann::json ReadJson(const fs::path& path);
+// An employee export file of `lines` lines (at most 99999), made from the fixture's lines with
+// new codes, each its own.
+std::string EmployeeExport(int lines);
 // UTF-8 text (as the fixtures' JSON gives it) back to Windows-1252 bytes.
 std::string Utf8ToCp1252(const std::string& utf8);
 
