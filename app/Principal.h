@@ -15,7 +15,7 @@
 #include "app/file_choice_windows.h"
 #include "app/panel_windows.h"
 #include "import/stage_table.h"
-#include "kit/win/ebotoes2_windows.h"
+#include "wingui/ebotoes2_windows.h"
 
 namespace importador {
 

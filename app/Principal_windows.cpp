@@ -11,8 +11,8 @@
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "kit/thread.h"
-#include "kit/win/office_look_windows.h"
-#include "kit/win/utiAguardeGeral_windows.h"
+#include "wingui/office_look_windows.h"
+#include "wingui/utiAguardeGeral_windows.h"
 #include "platform/file.h"
 #include "platform/regional.h"
 #include "platform/wide_windows.h"
@@ -144,7 +144,7 @@ void TfrmPrincipal::btn1Click() {
   try {
     StartRun(hwnd);
   } catch (const ThreadError&) {
-    RunFinished(std::current_exception());  // told in the error box, the window usable again
+    RunFinished(std::current_exception());  // reported in the error box, the window usable again
   }
 }
 

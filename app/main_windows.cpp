@@ -8,7 +8,7 @@
 
 #include "app/Principal.h"
 #include "app/texts.h"
-#include "kit/win/ebotoes2_windows.h"
+#include "wingui/ebotoes2_windows.h"
 #include "platform/wide_windows.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {

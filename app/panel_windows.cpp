@@ -1,7 +1,7 @@
 #include "app/panel_windows.h"
 
-#include "kit/win/ebotoes2_windows.h"
-#include "kit/win/office_look_windows.h"
+#include "wingui/ebotoes2_windows.h"
+#include "wingui/office_look_windows.h"
 
 namespace importador {
 

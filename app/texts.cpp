@@ -5,7 +5,7 @@
 #include "app/undo_choice.h"
 #include "import/texts.h"
 #include "kit/ascii.h"
-#include "tables/generation.h"
+#include "tables/table/generation.h"
 
 namespace importador {
 

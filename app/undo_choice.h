@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/generation.h"
+#include "tables/table/generation.h"
 
 namespace importador {
 

@@ -12,7 +12,7 @@
 #include "kit/thread.h"
 #include "platform/file.h"
 #include "platform/wide_windows.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 
 namespace importador {
 

@@ -20,7 +20,7 @@ bool StderrIsTerminal();
 // Makes an interruption (Ctrl-C, a termination request, a hang-up; on Windows also Ctrl-Break
 // and closing the console window) remove the new files a stage has written beside its table
 // before the program ends, waiting for a swap in progress to end first: the tables are left
-// as they were, or fully loaded, and the operator is told which once it is known. Throws
+// as they were, or fully loaded, and the operator is shown which once it is known. Throws
 // ThreadError (kit/thread.h) when the thread that waits for interruptions cannot be started.
 // REQUIRES: called first thing in main, before any thread.
 void RemoveStagedFilesOnInterrupt();

@@ -8,7 +8,7 @@
 
 #include "cli/console.h"
 #include "kit/thread.h"
-#include "tables/staged_files.h"
+#include "tables/table/staged_files.h"
 
 namespace importador {
 

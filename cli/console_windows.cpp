@@ -10,7 +10,7 @@
 
 #include "cli/console.h"
 #include "platform/wide_windows.h"
-#include "tables/staged_files.h"
+#include "tables/table/staged_files.h"
 
 namespace importador {
 

@@ -6,7 +6,7 @@
 
 #include "platform/codepage.h"
 #include "tables/dbf/code_page_mark.h"
-#include "tables/table_reader.h"
+#include "tables/table/table_reader.h"
 
 namespace importador {
 

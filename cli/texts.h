@@ -9,7 +9,7 @@
 #include "import/import_ui.h"
 #include "import/texts.h"
 #include "import/verify.h"
-#include "tables/generation.h"
+#include "tables/table/generation.h"
 
 namespace importador {
 

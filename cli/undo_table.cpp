@@ -5,8 +5,8 @@
 
 #include "cli/texts.h"
 #include "platform/file.h"
-#include "tables/generation.h"
-#include "tables/table.h"
+#include "tables/table/generation.h"
+#include "tables/table/table.h"
 
 namespace importador {
 

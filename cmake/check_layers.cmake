@@ -1,7 +1,7 @@
 # cmake -DROOT=<source tree> -DLAYERS="dir=allowed dirs;..." -P check_layers.cmake
 # Fails when a source file of the program includes a header of a folder its folder may not
 # use, and when a folder of the program with sources has no place in LAYERS.
-set(product_roots kit platform tables import cli app)
+set(product_roots kit platform tables import wingui cli app)
 set(listed "")
 foreach(entry ${LAYERS})
   string(REPLACE "=" ";" parts "${entry}")

@@ -11,11 +11,11 @@ set(IMPORTADOR_LAYERS
   "tables/dbf=kit platform tables/dbf"
   "tables/expr=kit platform tables/dbf tables/expr"
   "tables/cdx=kit platform tables/dbf tables/expr tables/cdx"
-  "tables=kit platform tables/dbf tables/expr tables/cdx tables"
-  "import=kit platform tables/dbf tables/expr tables/cdx tables import"
-  "kit/win=kit platform kit/win"
-  "cli=kit platform tables/dbf tables/expr tables/cdx tables import cli"
-  "app=kit platform tables/dbf tables/expr tables/cdx tables import kit/win app")
+  "tables/table=kit platform tables/dbf tables/expr tables/cdx tables/table"
+  "import=kit platform tables/dbf tables/expr tables/cdx tables/table import"
+  "wingui=kit platform wingui"
+  "cli=kit platform tables/dbf tables/expr tables/cdx tables/table import cli"
+  "app=kit platform tables/dbf tables/expr tables/cdx tables/table import wingui app")
 
 # The folders a library may include from are those of the libraries it links, all the way
 # down: the two lists must agree.

@@ -1,7 +1,7 @@
 # The libraries of the program, one a folder, each linked only to the layers below it:
 #
-#   kit  <-  platform  <-  tables/dbf  <-  tables/expr  <-  tables/cdx  <-  tables  <-  import
-#   kit/win (the window kit) <- platform                       cli, app <- import (app also kit/win)
+#   kit  <-  platform  <-  tables/dbf  <-  tables/expr  <-  tables/cdx  <-  tables/table  <-  import
+#   wingui (the window kit) <- platform                 cli, app <- import (app also wingui)
 #
 # A library that reaches up does not build: layers.cmake checks every #include against the
 # edges below, and a program per library links it whole with nothing above it.
@@ -39,12 +39,12 @@ importador_library(importador_platform platform DEPS importador_kit)
 importador_library(importador_dbf tables/dbf DEPS importador_platform)
 importador_library(importador_expr tables/expr DEPS importador_dbf)
 importador_library(importador_cdx tables/cdx DEPS importador_expr)
-importador_library(importador_tables tables DEPS importador_cdx)
+importador_library(importador_tables tables/table DEPS importador_cdx)
 importador_library(importador_import import DEPS importador_tables)
 if(WIN32)
   # The kind button and the wait window draw with these; all are part of Windows.
-  importador_library(importador_winkit kit/win DEPS importador_platform uxtheme msimg32 gdi32
+  importador_library(importador_winkit wingui DEPS importador_platform uxtheme msimg32 gdi32
                                                     user32 version)
 else()
-  importador_library(importador_winkit kit/win DEPS importador_platform)
+  importador_library(importador_winkit wingui DEPS importador_platform)
 endif()

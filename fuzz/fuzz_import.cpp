@@ -27,8 +27,8 @@
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
-#include "tables/generation.h"
-#include "tables/table_reader.h"
+#include "tables/table/generation.h"
+#include "tables/table/table_reader.h"
 #include "tests/support/fixed_clock.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
-#include "tables/table.h"
-#include "tables/table_reader.h"
+#include "tables/table/table.h"
+#include "tables/table/table_reader.h"
 
 namespace {
 

@@ -29,13 +29,13 @@ bool BatchConverter::Claim(LineBatch* batch, size_t* begin, size_t* end) {
   return true;
 }
 
-void BatchConverter::ConvertRange(const LineBatch& batch, size_t begin, size_t end,
+void BatchConverter::ConvertSlice(const LineBatch& batch, size_t begin, size_t end,
                                   std::string* scratch) const {
   const size_t length = converter_.record_length();
   for (size_t i = begin; i < end; i++) {
     bool ok = false;
     try {
-      ok = converter_.ConvertClean(batch.lines[i], batch.records + i * length, scratch);
+      ok = converter_.WriteRecordIfClean(batch.lines[i], batch.records + i * length, scratch);
     } catch (...) {
       ok = false;  // the full way meets it again and reports it
     }
@@ -59,7 +59,7 @@ void BatchConverter::Finish(LineBatch* batch) {
   size_t begin, end;
   while (Claim(batch, &begin, &end)) {
     lock.Unlock();
-    ConvertRange(*batch, begin, end, &scratch_[0].text);
+    ConvertSlice(*batch, begin, end, &scratch_[0].text);
     lock.Lock();
     batch->done += end - begin;
   }
@@ -67,7 +67,7 @@ void BatchConverter::Finish(LineBatch* batch) {
   queue_.pop_front();
 }
 
-void BatchConverter::Convert(const std::vector<std::string_view>& lines, char* records,
+void BatchConverter::ConvertLines(const std::vector<std::string_view>& lines, char* records,
                              uint8_t* ok) {
   LineBatch batch;
   batch.lines = lines;
@@ -94,7 +94,7 @@ void BatchConverter::Run() {
       cv_.Wait(&mu_);
     }
     lock.Unlock();
-    ConvertRange(*batch, begin, end, &scratch_[1].text);
+    ConvertSlice(*batch, begin, end, &scratch_[1].text);
     lock.Lock();
     batch->done += end - begin;
     if (batch->done == batch->lines.size()) cv_.SignalAll();

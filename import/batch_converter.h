@@ -1,5 +1,5 @@
 // Converts export lines into stored records on two threads, the caller's and one helper, for
-// the lines that convert cleanly (LineConverter::ConvertClean). Any other line (a refused
+// the lines that convert cleanly (LineConverter::WriteRecordIfClean). Any other line (a refused
 // text, a value too wide, a field the table lacks, a memo field) is only marked: the caller
 // then takes it the full way, through the one-line path (line_loader.h), which gives exactly
 // the failure or hands the memo texts to the table.
@@ -9,7 +9,7 @@
 // for the other's share of the reading and posting. Lines are handed out in small chunks, so
 // the two threads end a batch together whoever had more else to do.
 //
-// Threads: Start, Finish and Convert are called by one thread, the caller. A queued batch is
+// Threads: Start, Finish and ConvertLines are called by one thread, the caller. A queued batch is
 // the converter's from Start until Finish returns; within it each chunk of lines is written
 // by the one thread that claimed it (mu_), and its records and flags are the caller's again
 // once Finish has seen every chunk done.
@@ -59,7 +59,7 @@ class BatchConverter {
   // REQUIRES: caller's thread; `batch` is the oldest batch started and not finished.
   void Finish(LineBatch* batch) EXCLUDES(mu_);
   // Start and Finish of one batch.
-  void Convert(const std::vector<std::string_view>& lines, char* records, uint8_t* ok);
+  void ConvertLines(const std::vector<std::string_view>& lines, char* records, uint8_t* ok);
 
  private:
   static constexpr size_t kChunkLines = 256;
@@ -68,7 +68,7 @@ class BatchConverter {
   bool Claim(LineBatch* batch, size_t* begin, size_t* end) REQUIRES(mu_);
   // Touches only the records and flags of lines [begin, end). Runs on either thread, each
   // with its own scratch text.
-  void ConvertRange(const LineBatch& batch, size_t begin, size_t end, std::string* scratch) const;
+  void ConvertSlice(const LineBatch& batch, size_t begin, size_t end, std::string* scratch) const;
   // The helper thread's loop: takes chunks of the oldest batch that has some left.
   // Called only on the helper thread.
   void Run() EXCLUDES(mu_);

@@ -23,7 +23,7 @@ int Number(const char* p, size_t n) {
 
 // ddmmyyyy with a four-digit year from 1000 on, into a date field: stored as yyyymmdd.
 // Earlier years (written with leading zeros) move to the current era: left to the general way.
-bool StoreDate(std::string_view raw, const FieldDef& def, char* dest) {
+bool StoreDdmmyyyy(std::string_view raw, const FieldDef& def, char* dest) {
   if (raw.size() != 8 || def.length != 8 || !AllDigits(raw.data(), 8) || raw[4] == '0')
     return false;
   const int day = Number(raw.data(), 2), month = Number(raw.data() + 2, 2);
@@ -62,7 +62,7 @@ bool StoreByShortcut(const ExportLine& line, const LayoutField& f, const FieldDe
       if (TiraEspacos(line.Field(f.position, f.length)).empty()) return true;
       [[fallthrough]];
     case Conversion::kDate:
-      return def.type == 'D' && StoreDate(line.Field(f.position, 8), def, dest);
+      return def.type == 'D' && StoreDdmmyyyy(line.Field(f.position, 8), def, dest);
     case Conversion::kSalary:
       return StoreSalary(line.Field(f.position, f.length), def, settings, dest);
     default:

@@ -16,7 +16,7 @@
 #include "import/repeated_key.h"
 #include "import/texts.h"
 #include "platform/file.h"
-#include "tables/generation.h"
+#include "tables/table/generation.h"
 
 namespace importador {
 
@@ -103,8 +103,8 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   for (size_t cur = 0; !batches[cur].lines.lines.empty(); cur = 1 - cur) {
     ReadBatch& now = batches[cur];
     ReadBatch& next = batches[1 - cur];
-    // A failure to read the next batch is told after this batch's lines are posted: a line
-    // of this batch that fails is the failure told, as when a batch is read only once the
+    // A failure to read the next batch is reported after this batch's lines are posted: a line
+    // of this batch that fails is the failure reported, as when a batch is read only once the
     // one before it is posted. (Within one batch, a failure to read it comes first.)
     std::exception_ptr read_failure;
     next.lines.lines.clear();
@@ -232,13 +232,13 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     } catch (const std::exception&) {
       // The first failure is the one worth reporting.
     }
-    // What opening the table found of an earlier, interrupted import is told even so.
+    // What opening the table found of an earlier, interrupted import is reported even so.
     if (report.note.empty()) throw error;
-    ImportError told(std::string(error.what()) + "\n" + report.note, error.file(), error.line(),
+    ImportError with_note(std::string(error.what()) + "\n" + report.note, error.file(), error.line(),
                      error.field());
-    told.set_file_text(error.file_text());
-    told.set_other_separator(error.other_separator());
-    throw told;
+    with_note.set_file_text(error.file_text());
+    with_note.set_other_separator(error.other_separator());
+    throw with_note;
   }
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return report;

@@ -95,7 +95,7 @@ std::string TrocaVirgPPto(std::string_view valor) {
   return result;
 }
 
-bool ConvertField(const ExportLine& line, const LayoutField& f, std::string* scratch,
+bool TakeFieldText(const ExportLine& line, const LayoutField& f, std::string* scratch,
                   std::string_view* text) {
   std::string_view raw = line.Field(f.position, f.length);
   switch (f.conversion) {

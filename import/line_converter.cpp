@@ -73,14 +73,14 @@ LineConverter::LineConverter(const Layout& layout, Table& table)
       b.width = b.def->length;
       b.varlength = flag_bits[static_cast<size_t>(b.def - table.schema().fields.data())].varlength;
     } catch (const TableError& e) {
-      lookup_failure_[i] = e.what();  // told on the first line that needs the field
+      lookup_failure_[i] = e.what();  // reported on the first line that needs the field
     }
     bound_.push_back(b);
   }
 }
 
 template <typename Policy>
-bool LineConverter::ConvertFields(std::string_view text, char* record, std::string* scratch,
+bool LineConverter::FillRecord(std::string_view text, char* record, std::string* scratch,
                                   Policy* policy) const {
   std::memcpy(record, empty_.data(), empty_.size());
   const ExportLine line(text);
@@ -106,7 +106,7 @@ bool LineConverter::ConvertFields(std::string_view text, char* record, std::stri
       value = line.Field(f.position, f.length);
     } else if (f.conversion == Conversion::kTrimmed) {
       value = TiraEspacos(line.Field(f.position, f.length));
-    } else if (!ConvertField(line, f, scratch, &value)) {
+    } else if (!TakeFieldText(line, f, scratch, &value)) {
       continue;  // left alone: the field is not even looked up
     }
     if (b.def == nullptr) {
@@ -137,17 +137,17 @@ bool LineConverter::ConvertFields(std::string_view text, char* record, std::stri
   return true;
 }
 
-bool LineConverter::ConvertClean(std::string_view text, char* record, std::string* scratch) const {
+bool LineConverter::WriteRecordIfClean(std::string_view text, char* record, std::string* scratch) const {
   CleanPolicy policy;
-  return ConvertFields(text, record, scratch, &policy);
+  return FillRecord(text, record, scratch, &policy);
 }
 
-bool LineConverter::Convert(std::string_view text, char* record, std::string* scratch,
+bool LineConverter::WriteRecord(std::string_view text, char* record, std::string* scratch,
                             bool every_refusal, LineOutcome* outcome) const {
   outcome->refusals.clear();
   outcome->memos.clear();
   FullPolicy policy(every_refusal, &lookup_failure_, outcome);
-  ConvertFields(text, record, scratch, &policy);
+  FillRecord(text, record, scratch, &policy);
   if (outcome->refusals.empty() && policy.out_of_bounds != 0)
     outcome->refusals.push_back(
         {FieldRefusal::Kind::kOutOfBounds, policy.out_of_bounds - 1, kOutOfBoundsMessage});

@@ -21,7 +21,7 @@
 #include "tables/dbf/field_def.h"
 #include "tables/dbf/field_text.h"
 #include "tables/dbf/null_flags.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 
 namespace importador {
 
@@ -43,7 +43,7 @@ struct MemoText {
   std::string text;
 };
 
-// Everything Convert found on a line besides the record's bytes.
+// Everything WriteRecord found on a line besides the record's bytes.
 struct LineOutcome {
   // In layout order; the first is where the import stops. An out-of-bounds value is listed
   // only when nothing else is refused: the record is never written otherwise.
@@ -70,13 +70,13 @@ class LineConverter {
   // The batch way: writes the record of `text` to `record` and returns true when every field
   // takes its text and none is a memo field. Returns false at the first field that does not
   // (the bytes written are then of no use): such a line goes the full way.
-  bool ConvertClean(std::string_view text, char* record, std::string* scratch) const;
+  bool WriteRecordIfClean(std::string_view text, char* record, std::string* scratch) const;
 
   // The full way: writes the record of `text` to `record` and lists in *outcome what else the
   // line holds: its memo texts, and what is refused. Stops at the first refusal unless
   // `every_refusal`; a field the table lacks stops the line even then, since no later
   // lookup is tried by the import. Returns true when nothing is refused.
-  bool Convert(std::string_view text, char* record, std::string* scratch, bool every_refusal,
+  bool WriteRecord(std::string_view text, char* record, std::string* scratch, bool every_refusal,
                LineOutcome* outcome) const;
 
  private:
@@ -99,7 +99,7 @@ class LineConverter {
   };
 
   template <typename Policy>
-  bool ConvertFields(std::string_view text, char* record, std::string* scratch,
+  bool FillRecord(std::string_view text, char* record, std::string* scratch,
                      Policy* policy) const;
 
   const Layout& layout_;

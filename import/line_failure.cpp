@@ -36,7 +36,7 @@ void AddFileText(const ExportLine& line, const LayoutField& f, const FieldDef* d
   if (f.conversion != Conversion::kSalary) return;
   std::string scratch;
   std::string_view handed;
-  if (!ConvertField(line, f, &scratch, &handed)) return;
+  if (!TakeFieldText(line, f, &scratch, &handed)) return;
   std::string held(line.Field(f.position, f.length));
   if (held != handed) error->set_file_text(held);
   if (def == nullptr || KindOf(*def) != FieldKind::kDecimal) return;

@@ -10,7 +10,7 @@
 
 #include "import/import_error.h"
 #include "import/layouts.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 
 namespace importador {
 

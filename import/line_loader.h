@@ -1,5 +1,5 @@
 // The import's one-line path. A line that the batch does not take (batch_converter.h) is
-// converted again on the caller's thread the full way (LineConverter::Convert), then either
+// converted again on the caller's thread the full way (LineConverter::WriteRecord), then either
 // posted, its memo texts handed to the table's memo fields, or refused at its first refused
 // field, which is where the import stops. It writes to the table: used on the caller's
 // thread only, between batches.
@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "import/line_converter.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 
 namespace importador {
 

@@ -1,5 +1,5 @@
 // The refusal of an export file that gives two records the same key in a primary or
-// candidate tag of the table's index: told by the export lines, as the operator finds them.
+// candidate tag of the table's index: reported by the export lines, as the operator finds them.
 #ifndef IMPORTADOR_IMPORT_REPEATED_KEY_H_
 #define IMPORTADOR_IMPORT_REPEATED_KEY_H_
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "import/stages.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 
 namespace importador {
 

@@ -58,9 +58,9 @@ bool IsTableFile(const std::string& path) {
 }
 
 // Gathers, line by line, what makes a file look like the wrong kind of file.
-class LookChecker {
+class WrongFileSigns {
  public:
-  LookChecker(const Stage& stage, std::string path)
+  WrongFileSigns(const Stage& stage, std::string path)
       : stage_(stage), path_(std::move(path)), expected_(LineLength(*stage.layout)) {}
 
   void Line(uint64_t number, std::string_view text, uint64_t length, bool ended) {
@@ -179,7 +179,7 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
   }
 
   const Layout& layout = *stage.layout;
-  LookChecker looks(stage, export_path);
+  WrongFileSigns signs(stage, export_path);
   // Each line is converted as the import converts it, into a record that is never written;
   // every refused field of a line is listed, the first being the import's.
   const LineConverter converter(layout, table);
@@ -201,7 +201,7 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
         progress({reader->bytes_done(), reader->size(), number});
       }
       if (text.empty()) continue;
-      if (warn) looks.Line(number, text, reader->line_length(), reader->line_ended());
+      if (warn) signs.Line(number, text, reader->line_length(), reader->line_ended());
       if (!too_large) {
         std::string refusal = table.TableSizeRefusal(++posted);
         if (!refusal.empty()) {
@@ -210,7 +210,7 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
           report(LineFailure(TableError(refusal), export_path, number, text, layout, "", table));
         }
       }
-      if (converter.Convert(text, record.data(), &scratch, /*every_refusal=*/true, &outcome)) {
+      if (converter.WriteRecord(text, record.data(), &scratch, /*every_refusal=*/true, &outcome)) {
         if (keys) {
           records.Add(number);
           keys->Add(records.records(), record.data());
@@ -240,7 +240,7 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
   }
   if (progress) progress({reader->bytes_done(), reader->size(), reader->line_number(), true});
   table.Close();
-  if (warn) looks.Finish(warn);
+  if (warn) signs.Finish(warn);
   return bad_lines;
 }
 

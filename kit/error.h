@@ -13,13 +13,13 @@
 // - import/: every failure of a stage reaches the program as an ImportError
 //   (import/import_error.h), which adds the export file, line and field it happened at. A
 //   failure of the engine is turned into one only by LineFailure, FileFailureOf and
-//   RepeatedKeyFailure (a key a primary or candidate tag holds twice, told by lines); the
+//   RepeatedKeyFailure (a key a primary or candidate tag holds twice, reported by lines); the
 //   import's own refusals of an export file (the export reader, a work file chosen as export
 //   file) are ImportErrors from the start.
 // - cli/ and app/ catch ImportError for a run and TableError for an undo (and, last,
 //   std::exception) and show its text; they add hints of their own, never other messages.
 // A broken precondition of a caller is std::logic_error (or std::invalid_argument): a fault
-// of the program, not of its input. Out of memory is std::bad_alloc everywhere, told as such
+// of the program, not of its input. Out of memory is std::bad_alloc everywhere, reported as such
 // by the programs.
 #ifndef IMPORTADOR_KIT_ERROR_H_
 #define IMPORTADOR_KIT_ERROR_H_

@@ -1,5 +1,5 @@
 // Starting the program's own threads. A thread that cannot be started (the system out of
-// threads or memory for them) is a failure of the run like a full disk: told in words, with
+// threads or memory for them) is a failure of the run like a full disk: reported in words, with
 // every table as it was, never an abort. Every thread of the program is started here, so that
 // tests can make each start fail in turn.
 #ifndef IMPORTADOR_KIT_THREAD_H_

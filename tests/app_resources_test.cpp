@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/win/ebotoes2.h"
+#include "wingui/ebotoes2.h"
 #include "platform/wide_windows.h"
 #include "tests/support/test_files.h"
 

@@ -605,7 +605,7 @@ TEST(CdxLeaf, ShortKeysGiveTheSameTreeAsKeysReadFromTheStore) {
       {4, 0, 5000, 1, 0, true, false},          {7, ' ', 70000, 2, 0, false, false},
   };
   std::mt19937 rng(12);
-  cdx::ShortKeyRoom room;  // one for every case, as a builder thread keeps it from tag to tag
+  cdx::ShortKeySorter room;  // one for every case, as a builder thread keeps it from tag to tag
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "length " << c.key_length << " count " << c.count
                                       << " distinct " << c.distinct);

@@ -7,7 +7,7 @@
 
 #include "import/data_dir.h"
 #include "kit/coding.h"
-#include "tables/table_reader.h"
+#include "tables/table/table_reader.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"

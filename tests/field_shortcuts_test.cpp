@@ -25,7 +25,7 @@ std::string General(const ExportLine& line, const LayoutField& f, const FieldDef
   std::string out(def.length, '#');
   std::string scratch;
   std::string_view text;
-  if (!ConvertField(line, f, &scratch, &text)) return out;  // left alone
+  if (!TakeFieldText(line, f, &scratch, &text)) return out;  // left alone
   try {
     if (StoreFieldText(def, text, s, out.data()) != StoreResult::kStored) return "";
   } catch (const TableError&) {

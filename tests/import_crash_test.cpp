@@ -16,7 +16,7 @@
 #include <random>
 #include <thread>
 
-#include "tables/table.h"
+#include "tables/table/table.h"
 #include "tests/support/test_files.h"
 
 namespace importador {

@@ -16,7 +16,7 @@
 #include "import/verify.h"
 #include "kit/error.h"
 #include "platform/file.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
@@ -343,7 +343,7 @@ TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
 }
 
 // Lines are read one batch ahead of those being posted. A line refused in a batch is still
-// the failure told when the file turns out changed while the next batch was read: the
+// the failure reported when the file turns out changed while the next batch was read: the
 // operator hears of the first thing wrong in the file's order, as line by line.
 TEST_F(ImportDamageTest, RefusedLineIsToldBeforeAChangeFoundLater) {
   const std::string sample =

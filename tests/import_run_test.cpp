@@ -13,7 +13,7 @@
 #include "import/verify.h"
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
-#include "tables/table_reader.h"
+#include "tables/table/table_reader.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/table_expect.h"

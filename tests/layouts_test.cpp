@@ -19,7 +19,7 @@ Values Apply(const Layout& layout, const std::string& text) {
   Values values;
   for (const LayoutField& f : layout.fields) {
     std::string_view value;
-    if (ConvertField(line, f, &scratch, &value)) {
+    if (TakeFieldText(line, f, &scratch, &value)) {
       values.emplace_back(f.field, std::string(value));
     } else {
       values.emplace_back(f.field, std::nullopt);

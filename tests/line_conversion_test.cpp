@@ -17,7 +17,7 @@
 #include "import/verify.h"
 #include "kit/error.h"
 #include "platform/clock.h"
-#include "tables/table_reader.h"
+#include "tables/table/table_reader.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
@@ -306,7 +306,7 @@ TEST_F(LineConversionTest, EveryDriverConvertsALineAlike) {
       std::vector<std::string_view> lines = {line, line};
       std::string records(2 * converter.record_length(), '\0');
       uint8_t ok[2] = {9, 9};
-      batch.Convert(lines, records.data(), ok);
+      batch.ConvertLines(lines, records.data(), ok);
       for (int i = 0; i < 2; i++) {
         EXPECT_EQ(ok[i], loads && !has_memo ? 1 : 0) << i;
         if (ok[i] == 1) {

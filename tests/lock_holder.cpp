@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tables/table.h"
+#include "tables/table/table.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

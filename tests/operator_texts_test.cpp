@@ -9,7 +9,7 @@
 #include "cli/texts.h"
 #include "import/texts.h"
 #include "platform/file.h"
-#include "tables/generation.h"
+#include "tables/table/generation.h"
 
 namespace importador {
 namespace {

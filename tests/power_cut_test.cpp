@@ -20,8 +20,8 @@
 #include "import/import_run.h"
 #include "kit/coding.h"
 #include "platform/file.h"
-#include "tables/generation.h"
-#include "tables/table.h"
+#include "tables/table/generation.h"
+#include "tables/table/table.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/test_files.h"
 

@@ -8,8 +8,8 @@
 
 #include "kit/error.h"
 #include "platform/file.h"
-#include "tables/table.h"
-#include "tables/table_reader.h"
+#include "tables/table/table.h"
+#include "tables/table/table_reader.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"

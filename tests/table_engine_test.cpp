@@ -10,8 +10,8 @@
 
 #include "kit/error.h"
 #include "platform/file.h"
-#include "tables/table.h"
-#include "tables/table_reader.h"
+#include "tables/table/table.h"
+#include "tables/table/table_reader.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/table_maker.h"

@@ -1,7 +1,7 @@
 // Tables made by another engine read back exactly as their JSON describes them.
 #include <gtest/gtest.h>
 
-#include "tables/table_reader.h"
+#include "tables/table/table_reader.h"
 #include "tests/support/test_files.h"
 
 namespace importador {

@@ -21,7 +21,7 @@
 #include "platform/file_faults.h"
 #include "tables/dbf/file_limit.h"
 #include "tables/dbf/memo_file.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 #include "tests/support/fixed_clock.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"

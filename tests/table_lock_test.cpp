@@ -7,7 +7,7 @@
 
 #include "kit/error.h"
 #include "platform/file.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 #include "tests/support/test_files.h"
 
 #ifdef _WIN32

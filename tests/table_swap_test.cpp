@@ -29,9 +29,9 @@
 #include "kit/thread.h"
 #include "platform/file.h"
 #include "platform/file_faults.h"
-#include "tables/generation.h"
-#include "tables/table.h"
-#include "tables/table_reader.h"
+#include "tables/table/generation.h"
+#include "tables/table/table.h"
+#include "tables/table/table_reader.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
@@ -223,7 +223,7 @@ TEST_F(SwapTest, EveryChangingCallFailingLeavesTheTableOldOrNew) {
   EXPECT_GT(partly_seen, 0);
 }
 
-// A thread that cannot be started (the system out of threads) at any of a stage's starts: told
+// A thread that cannot be started (the system out of threads) at any of a stage's starts: reported
 // as such, the table as it was, nothing left beside it.
 TEST_F(SwapTest, ThreadThatCannotStartIsToldAndChangesNothing) {
   std::atomic<int> starts{0};
@@ -654,7 +654,7 @@ TEST_F(SwapTest, InterruptionSaysWhatBecameOfTheTable) {
     FileOp op;
     const char* path_end;  // of the call at which the request comes
     bool replaced;         // the swap was decided: the table is new
-    const char* told;
+    const char* reported;
   };
   const Case cases[] = {
       {"while the index is written", FileOp::kCreate, "funciona.cdx.novo", false,
@@ -686,11 +686,11 @@ TEST_F(SwapTest, InterruptionSaysWhatBecameOfTheTable) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    const std::string told = testing::ReadFile(err);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << told;
-    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    const std::string said = testing::ReadFile(err);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << "\n" << said;
+    EXPECT_NE(said.find(c.reported), std::string::npos) << said;
     if (c.replaced) {
-      EXPECT_EQ(told.find("como estava"), std::string::npos) << told;
+      EXPECT_EQ(said.find("como estava"), std::string::npos) << said;
       ExpectNew();
     } else {
       ExpectOld();
@@ -699,7 +699,7 @@ TEST_F(SwapTest, InterruptionSaysWhatBecameOfTheTable) {
   }
 }
 
-// The thread that waits for interruptions cannot be started: a failure told in words, not an
+// The thread that waits for interruptions cannot be started: a failure reported in words, not an
 // abort.
 TEST_F(SwapTest, InterruptionThreadThatCannotStartIsAFailure) {
   pid_t pid = fork();

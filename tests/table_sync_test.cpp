@@ -12,8 +12,8 @@
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "platform/file_faults.h"
-#include "tables/generation.h"
-#include "tables/table.h"
+#include "tables/table/generation.h"
+#include "tables/table/table.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 

@@ -12,7 +12,7 @@
 #include "app/undo_choice.h"
 #include "import/import_run.h"
 #include "platform/file.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 #include "tests/support/test_files.h"
 
 namespace importador {

@@ -1,4 +1,4 @@
-#include "kit/win/utiAguardeGeral.h"
+#include "wingui/utiAguardeGeral.h"
 
 #include <gtest/gtest.h>
 

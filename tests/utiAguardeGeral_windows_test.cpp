@@ -1,7 +1,7 @@
 // The wait window and the version texts on Windows (under Wine in the Linux build's tests).
 #ifdef IMPORTADOR_VERSION_BINARIES
 
-#include "kit/win/utiAguardeGeral_windows.h"
+#include "wingui/utiAguardeGeral_windows.h"
 
 #include <gtest/gtest.h>
 

@@ -169,7 +169,7 @@ class Builder : public CdxBuilder {
   // Sorts a tag's keys and lays out its tree from offset 0; releases the keys.
   // REQUIRES: the calling thread owns `t` (see WriteTo).
   // `room`: the calling thread's, for short keys.
-  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records, ShortKeyRoom* room,
+  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records, ShortKeySorter* room,
                                                    const std::string& table_name);
   // Sorts the keys held of every tag and writes them out as one run each.
   void SpillRuns();
@@ -307,7 +307,7 @@ void Relocate(MemorySink* pages, uint16_t key_length, uint32_t base) {
        r.first, r.second});
 }
 
-std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records, ShortKeyRoom* room,
+std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records, ShortKeySorter* room,
                                                    const std::string& table_name) {
   MemorySink sink;
   const uint8_t pad = PadFor(t.def.key_type);
@@ -397,7 +397,7 @@ void Builder::WriteInMemory(ChunkWriter& writer, std::vector<uint32_t>* offsets)
   for (auto& p : promises) built.push_back(p.get_future());
   std::atomic<size_t> next{0};
   auto build_tags = [&] {
-    ShortKeyRoom room;
+    ShortKeySorter room;
     for (size_t k; (k = next.fetch_add(1)) < by_cost.size();) {
       const size_t i = by_cost[k];
       try {

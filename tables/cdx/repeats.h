@@ -24,7 +24,7 @@ struct Repeat {
 
 // Every repeated key of sorted keys (SortKeys without `unique`), by the second record number.
 std::vector<Repeat> FindRepeats(const KeyStore& keys, const std::vector<uint32_t>& order);
-// The same for short keys of `key_length` bytes given whole (ShortKeyRoom::Sort).
+// The same for short keys of `key_length` bytes given whole (ShortKeySorter::Sort).
 std::vector<Repeat> FindRepeats(std::span<const ShortKey> keys, uint16_t key_length);
 
 }  // namespace cdx

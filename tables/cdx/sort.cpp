@@ -332,7 +332,7 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
   return order;
 }
 
-std::span<const ShortKey> ShortKeyRoom::Sort(const KeyStore& keys, bool unique) {
+std::span<const ShortKey> ShortKeySorter::Sort(const KeyStore& keys, bool unique) {
   const size_t n = keys.size();
   const size_t length = keys.key_length();
   if (n > keys_.size) keys_.Grow(n);

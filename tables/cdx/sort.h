@@ -39,7 +39,7 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique);
 // tree is then written without going back to the store, whose reads in index order would
 // each miss the cache. The room is kept from one sort to the next by a thread that sorts
 // several tags, so that its memory is touched once, not once a tag.
-class ShortKeyRoom {
+class ShortKeySorter {
  public:
   // The keys in index order, valid until the next Sort or the room's end.
   // REQUIRES: keys.key_length() <= kShortKeyMax.

@@ -31,8 +31,8 @@ constexpr int32_t kSmallIntMax = 32767;
   throw TableError("''" + AnsiToUtf8(text) + "'' is not a valid date");
 }
 
-// The values are whole numbers of at most ten digits, so they print as Delphi's %g prints
-// them (it switches to an exponent only beyond 15 significant digits).
+// The values and the bounds are whole numbers of at most ten digits: they are written as plain
+// digits with a leading minus, never with an exponent, a group separator or a decimal part.
 [[noreturn]] void RefuseRange(int32_t value, const FieldDef& f) {
   throw TableError(std::to_string(value) + " is not a valid value for field '" +
                    AnsiToUtf8(f.name) + "'. The allowed range is " + std::to_string(kSmallIntMin) +

@@ -6,8 +6,8 @@
 
 #include "platform/file.h"
 #include "tables/cdx/cdx.h"
-#include "tables/table.h"
-#include "tables/table_reader.h"
+#include "tables/table/table.h"
+#include "tables/table/table_reader.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/test_files.h"
 

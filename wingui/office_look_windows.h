@@ -1,6 +1,6 @@
 // The office look of the maker's windows: panels in a soft light-blue gradient.
-#ifndef IMPORTADOR_KIT_WIN_OFFICE_LOOK_WINDOWS_H_
-#define IMPORTADOR_KIT_WIN_OFFICE_LOOK_WINDOWS_H_
+#ifndef IMPORTADOR_WINGUI_OFFICE_LOOK_WINDOWS_H_
+#define IMPORTADOR_WINGUI_OFFICE_LOOK_WINDOWS_H_
 
 #include <windows.h>
 
@@ -20,4 +20,4 @@ void PaintOffScreen(HWND hwnd, const std::function<void(HDC dc, const RECT& clie
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_KIT_WIN_OFFICE_LOOK_WINDOWS_H_
+#endif  // IMPORTADOR_WINGUI_OFFICE_LOOK_WINDOWS_H_

@@ -1,4 +1,4 @@
-#include "tables/table_reader.h"
+#include "tables/table/table_reader.h"
 
 #include <bit>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "kit/error.h"
 #include "kit/text.h"
 #include "tables/expr/expr.h"
-#include "tables/file_swap.h"
-#include "tables/table.h"
+#include "tables/table/file_swap.h"
+#include "tables/table/table.h"
 
 namespace importador {
 

@@ -2,7 +2,7 @@
 // to new files beside the table, written by a background thread (record_writer.h), their keys
 // collected for a bulk build of the index; the commit swaps .dbf, memo and .cdx in together
 // (file_swap.h), so the table is always either as it was or fully replaced.
-#include "tables/table.h"
+#include "tables/table/table.h"
 
 #include <cstring>
 #include <future>
@@ -14,10 +14,10 @@
 #include "tables/cdx/cdx.h"
 #include "tables/dbf/memo_file.h"
 #include "tables/dbf/null_flags.h"
-#include "tables/file_swap.h"
-#include "tables/generation.h"
-#include "tables/record_writer.h"
-#include "tables/staged_files.h"
+#include "tables/table/file_swap.h"
+#include "tables/table/generation.h"
+#include "tables/table/record_writer.h"
+#include "tables/table/staged_files.h"
 
 namespace importador {
 

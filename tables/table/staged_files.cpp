@@ -1,4 +1,4 @@
-#include "tables/staged_files.h"
+#include "tables/table/staged_files.h"
 
 #include <atomic>
 #include <cstdint>
@@ -88,7 +88,7 @@ void StagedFiles::SwapScope::Ended(SwapEnd end) NO_THREAD_SAFETY_ANALYSIS {
 // Never unlocked: whoever stages or swaps next waits until the process has ended.
 std::string StagedFiles::RemoveAllBeforeExit() NO_THREAD_SAFETY_ANALYSIS {
   Registry& r = TheRegistry();
-  // A swap that holds the lock is waited for: what it did is then told as it ended.
+  // A swap that holds the lock is waited for: what it did is then reported as it ended.
   const uint64_t ended_before = r.swaps_ended;
   r.mu.Lock();
   const bool waited = r.swaps_ended != ended_before;

@@ -1,6 +1,6 @@
 // Reading a table's records without taking it: for showing and checking what was loaded.
-#ifndef IMPORTADOR_TABLES_TABLE_READER_H_
-#define IMPORTADOR_TABLES_TABLE_READER_H_
+#ifndef IMPORTADOR_TABLES_TABLE_TABLE_READER_H_
+#define IMPORTADOR_TABLES_TABLE_TABLE_READER_H_
 
 #include <cstdint>
 #include <memory>
@@ -51,4 +51,4 @@ class TableReader {
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_TABLES_TABLE_READER_H_
+#endif  // IMPORTADOR_TABLES_TABLE_TABLE_READER_H_

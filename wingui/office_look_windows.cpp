@@ -1,4 +1,4 @@
-#include "kit/win/office_look_windows.h"
+#include "wingui/office_look_windows.h"
 
 namespace importador {
 

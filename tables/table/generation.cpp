@@ -1,4 +1,4 @@
-#include "tables/generation.h"
+#include "tables/table/generation.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "kit/coding.h"
 #include "kit/error.h"
 #include "platform/file.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 
 namespace importador {
 

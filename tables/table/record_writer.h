@@ -1,8 +1,8 @@
 // Writes the records of a replacement in the background: while the caller converts the next
 // lines, another thread puts the full buffers into the new .dbf and hands their records to the
 // index builder. At most two buffers wait, so memory stays flat however many records come.
-#ifndef IMPORTADOR_TABLES_RECORD_WRITER_H_
-#define IMPORTADOR_TABLES_RECORD_WRITER_H_
+#ifndef IMPORTADOR_TABLES_TABLE_RECORD_WRITER_H_
+#define IMPORTADOR_TABLES_TABLE_RECORD_WRITER_H_
 
 #include <cstdint>
 #include <deque>
@@ -88,4 +88,4 @@ class RecordWriter {
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_TABLES_RECORD_WRITER_H_
+#endif  // IMPORTADOR_TABLES_TABLE_RECORD_WRITER_H_

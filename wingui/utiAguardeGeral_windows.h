@@ -1,14 +1,14 @@
 // The wait window, TfrmAguarde: a message in large type, a bar that steps every three seconds
 // whatever the work's progress, the executable's version and, when asked for, a Cancel button.
 // At most one is up; the show calls create, update and take it down. Window thread only.
-#ifndef IMPORTADOR_KIT_WIN_UTIAGUARDEGERAL_WINDOWS_H_
-#define IMPORTADOR_KIT_WIN_UTIAGUARDEGERAL_WINDOWS_H_
+#ifndef IMPORTADOR_WINGUI_UTIAGUARDEGERAL_WINDOWS_H_
+#define IMPORTADOR_WINGUI_UTIAGUARDEGERAL_WINDOWS_H_
 
 #include <windows.h>
 
 #include <string>
 
-#include "kit/win/utiAguardeGeral.h"
+#include "wingui/utiAguardeGeral.h"
 
 namespace importador {
 
@@ -32,4 +32,4 @@ std::string VersaoExecutavel();
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_KIT_WIN_UTIAGUARDEGERAL_WINDOWS_H_
+#endif  // IMPORTADOR_WINGUI_UTIAGUARDEGERAL_WINDOWS_H_

@@ -1,4 +1,4 @@
-#include "kit/win/ebotoes2.h"
+#include "wingui/ebotoes2.h"
 
 #include "kit/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "tables/record_writer.h"
+#include "tables/table/record_writer.h"
 
 #include <cassert>
 

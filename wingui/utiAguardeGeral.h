@@ -1,7 +1,7 @@
 // The wait window's rules that need no window: the bar's step, its text, the version text, and
 // the states of the one window that may be up. The window is kit/utiAguardeGeral_windows.h.
-#ifndef IMPORTADOR_KIT_WIN_UTIAGUARDEGERAL_H_
-#define IMPORTADOR_KIT_WIN_UTIAGUARDEGERAL_H_
+#ifndef IMPORTADOR_WINGUI_UTIAGUARDEGERAL_H_
+#define IMPORTADOR_WINGUI_UTIAGUARDEGERAL_H_
 
 #include <cstdint>
 #include <string>
@@ -57,4 +57,4 @@ class WaitState {
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_KIT_WIN_UTIAGUARDEGERAL_H_
+#endif  // IMPORTADOR_WINGUI_UTIAGUARDEGERAL_H_

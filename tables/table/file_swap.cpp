@@ -1,4 +1,4 @@
-#include "tables/file_swap.h"
+#include "tables/table/file_swap.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/file.h"
-#include "tables/staged_files.h"
+#include "tables/table/staged_files.h"
 
 namespace importador {
 

@@ -15,8 +15,8 @@
 // Append .. FieldByName(..).AsString .. Post is the engine's general way of adding a record,
 // converting every field through the same StoreFieldText; only memo texts take it in the
 // import, and the engine's own tests use it whole.
-#ifndef IMPORTADOR_TABLES_TABLE_H_
-#define IMPORTADOR_TABLES_TABLE_H_
+#ifndef IMPORTADOR_TABLES_TABLE_TABLE_H_
+#define IMPORTADOR_TABLES_TABLE_TABLE_H_
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +29,7 @@
 #include "tables/dbf/field_text.h"
 #include "tables/dbf/file_limit.h"
 #include "tables/dbf/header.h"
-#include "tables/generation.h"
+#include "tables/table/generation.h"
 
 namespace importador {
 
@@ -229,4 +229,4 @@ std::string JournalOf(const std::string& dbf_path);
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_TABLES_TABLE_H_
+#endif  // IMPORTADOR_TABLES_TABLE_TABLE_H_

@@ -8,8 +8,8 @@
 // finished by the next exclusive open of the table (RecoverSwap), but only while every file is
 // still exactly as the journal recorded it; otherwise the staged files are dropped and the newer
 // data kept.
-#ifndef IMPORTADOR_TABLES_FILE_SWAP_H_
-#define IMPORTADOR_TABLES_FILE_SWAP_H_
+#ifndef IMPORTADOR_TABLES_TABLE_FILE_SWAP_H_
+#define IMPORTADOR_TABLES_TABLE_FILE_SWAP_H_
 
 #include <cstdint>
 #include <functional>
@@ -131,4 +131,4 @@ SwapRecovery InspectSwap(const std::string& journal, const std::string& table);
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_TABLES_FILE_SWAP_H_
+#endif  // IMPORTADOR_TABLES_TABLE_FILE_SWAP_H_

@@ -3,8 +3,8 @@
 // not depend on a window system: the kinds and their table, the button's properties with their
 // rules, and where glyph and caption go inside the button. The window itself is
 // kit/ebotoes2_windows.h.
-#ifndef IMPORTADOR_KIT_WIN_EBOTOES2_H_
-#define IMPORTADOR_KIT_WIN_EBOTOES2_H_
+#ifndef IMPORTADOR_WINGUI_EBOTOES2_H_
+#define IMPORTADOR_WINGUI_EBOTOES2_H_
 
 #include <cstdint>
 #include <functional>
@@ -192,4 +192,4 @@ char32_t AcceleratorOf(const std::string& caption);
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_KIT_WIN_EBOTOES2_H_
+#endif  // IMPORTADOR_WINGUI_EBOTOES2_H_

@@ -1,4 +1,4 @@
-#include "kit/win/ebotoes2_windows.h"
+#include "wingui/ebotoes2_windows.h"
 
 #include <uxtheme.h>
 #include <vssym32.h>

@@ -4,14 +4,14 @@
 // and of every file it kept, so that an undo can tell whether the table changed since and
 // whether the kept files still belong together. One generation only: the next import of the
 // table replaces it.
-#ifndef IMPORTADOR_TABLES_GENERATION_H_
-#define IMPORTADOR_TABLES_GENERATION_H_
+#ifndef IMPORTADOR_TABLES_TABLE_GENERATION_H_
+#define IMPORTADOR_TABLES_TABLE_GENERATION_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tables/file_swap.h"
+#include "tables/table/file_swap.h"
 
 namespace importador {
 
@@ -76,4 +76,4 @@ UndoStatus InspectUndo(const std::string& dbf_path,
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_TABLES_GENERATION_H_
+#endif  // IMPORTADOR_TABLES_TABLE_GENERATION_H_

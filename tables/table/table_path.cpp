@@ -4,7 +4,7 @@
 #include "kit/ascii.h"
 #include "kit/error.h"
 #include "platform/file.h"
-#include "tables/table.h"
+#include "tables/table/table.h"
 
 namespace importador {
 

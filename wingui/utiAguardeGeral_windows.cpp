@@ -1,10 +1,10 @@
-#include "kit/win/utiAguardeGeral_windows.h"
+#include "wingui/utiAguardeGeral_windows.h"
 
 #include <memory>
 #include <vector>
 
-#include "kit/win/ebotoes2_windows.h"
-#include "kit/win/office_look_windows.h"
+#include "wingui/ebotoes2_windows.h"
+#include "wingui/office_look_windows.h"
 #include "platform/wide_windows.h"
 
 namespace importador {

@@ -1,8 +1,8 @@
 // The staged files of this process (new contents written beside a table before a swap), so
 // that a program being interrupted (Ctrl-C, a termination request, a closed console) can remove
 // them before it ends and leave every table exactly as it was.
-#ifndef IMPORTADOR_TABLES_STAGED_FILES_H_
-#define IMPORTADOR_TABLES_STAGED_FILES_H_
+#ifndef IMPORTADOR_TABLES_TABLE_STAGED_FILES_H_
+#define IMPORTADOR_TABLES_TABLE_STAGED_FILES_H_
 
 #include <functional>
 #include <mutex>
@@ -40,10 +40,10 @@ class StagedFiles {
 
   // For interruption handlers: waits for a swap in progress, removes every staged file from
   // disk, and keeps every other thread from staging more. The process must end right after.
-  // Returns what the operator is to be told of the tables (Portuguese, one line).
+  // Returns what the operator is to be shown of the tables (Portuguese, one line).
   static std::string RemoveAllBeforeExit();
 };
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_TABLES_STAGED_FILES_H_
+#endif  // IMPORTADOR_TABLES_TABLE_STAGED_FILES_H_

@@ -1,14 +1,14 @@
 // The kind button as a window: an owner-drawn push button that places its glyph and caption by
 // the rules of kit/ebotoes2.h. Window thread only.
-#ifndef IMPORTADOR_KIT_WIN_EBOTOES2_WINDOWS_H_
-#define IMPORTADOR_KIT_WIN_EBOTOES2_WINDOWS_H_
+#ifndef IMPORTADOR_WINGUI_EBOTOES2_WINDOWS_H_
+#define IMPORTADOR_WINGUI_EBOTOES2_WINDOWS_H_
 
 #include <windows.h>
 
 #include <functional>
 #include <vector>
 
-#include "kit/win/ebotoes2.h"
+#include "wingui/ebotoes2.h"
 
 namespace importador {
 
@@ -54,4 +54,4 @@ class TeBitBtn2 {
 
 }  // namespace importador
 
-#endif  // IMPORTADOR_KIT_WIN_EBOTOES2_WINDOWS_H_
+#endif  // IMPORTADOR_WINGUI_EBOTOES2_WINDOWS_H_
