@@ -25,6 +25,8 @@ OUT=${RELEASE_OUT:-$ROOT/out/release}
 cd "$ROOT"
 
 fail() { echo "release.sh: $*" >&2; exit 1; }
+# A command that fails without a word of its own is named by its line.
+trap 'echo "release.sh: line $LINENO: \"$BASH_COMMAND\" failed" >&2' ERR
 
 bash scripts/setup.sh || fail "setup failed"
 # Debian's Python, the one with python3-markdown (setup.sh) for the guide's HTML page.

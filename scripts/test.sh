@@ -148,7 +148,10 @@ run_release() {
   fi
   tail -n 40 "$log"
   echo "==> [release] FAILED (log: $log)"
-  report+=("release: 0 passed, 1 failed, 0 skipped ($((SECONDS - start)) s)")
+  # The reason goes into the summary too: a CI log is often read from its end only.
+  local why
+  why=$(grep -E "^(release\.sh|gui_test): " "$log" | tail -n 1)
+  report+=("release: 0 passed, 1 failed, 0 skipped ($((SECONDS - start)) s)${why:+ - $why}")
   total_failed=$((total_failed + 1))
   return 1
 }

@@ -53,7 +53,8 @@ cp -R "$work/d" "$work/before"
 # A drive letter no one uses yet points at the data.
 letter=
 for l in m n o p q r s t u v w x y; do
-  if [[ ! -e $WINEPREFIX/dosdevices/$l: ]]; then
+  # -L too: a link left dangling by a test that was killed still takes the name.
+  if [[ ! -e $WINEPREFIX/dosdevices/$l: && ! -L $WINEPREFIX/dosdevices/$l: ]]; then
     letter=$l
     drive_link=$WINEPREFIX/dosdevices/$l:
     ln -s "$work/d" "$drive_link"
