@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/regional.h"
 #include "platform/wide_windows.h"
+#include "wingui/drawing_windows.h"
 #include "wingui/office_look_windows.h"
 #include "wingui/utiAguardeGeral_windows.h"
 
@@ -32,13 +33,6 @@ constexpr int kTab2Height = 70;
 
 [[noreturn]] void Fail(const char* what) {
   throw std::runtime_error(StartFailureText(what, GetLastError()));
-}
-
-int ScreenDpi() {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi > 0 ? dpi : 96;
 }
 
 }  // namespace
