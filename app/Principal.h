@@ -16,6 +16,7 @@
 #include "app/panel_windows.h"
 #include "import/stage_table.h"
 #include "wingui/ebotoes2_windows.h"
+#include "wingui/scoped_gdi_windows.h"
 
 namespace importador {
 
@@ -45,8 +46,8 @@ class TfrmPrincipal {
 
   HWND hwnd_ = nullptr;
   int dpi_ = 96;
-  HFONT font_ = nullptr;       // Tahoma 8, the window's
-  HFONT lbl2_font_ = nullptr;  // Tahoma 10
+  OwnedFont font_;       // Tahoma 8, the window's
+  OwnedFont lbl2_font_;  // Tahoma 10
   std::unique_ptr<Panel> tab1_, tab2_;
   std::unique_ptr<TeBitBtn2> btn1_, btn2_;
   FileChoice OpenDialog1_;

@@ -11,11 +11,12 @@
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "kit/thread.h"
-#include "wingui/office_look_windows.h"
-#include "wingui/utiAguardeGeral_windows.h"
 #include "platform/file.h"
 #include "platform/regional.h"
 #include "platform/wide_windows.h"
+#include "wingui/drawing_windows.h"
+#include "wingui/office_look_windows.h"
+#include "wingui/utiAguardeGeral_windows.h"
 
 namespace importador {
 
@@ -34,13 +35,6 @@ constexpr int kTab2Height = 70;
   throw std::runtime_error(StartFailureText(what, GetLastError()));
 }
 
-int ScreenDpi() {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi > 0 ? dpi : 96;
-}
-
 }  // namespace
 
 std::wstring ApplicationTitleW() {
@@ -53,8 +47,7 @@ TfrmPrincipal::~TfrmPrincipal() {
   btn1_.reset();
   btn2_.reset();
   if (hwnd_ != nullptr && IsWindow(hwnd_)) DestroyWindow(hwnd_);
-  if (font_ != nullptr) DeleteObject(font_);
-  if (lbl2_font_ != nullptr) DeleteObject(lbl2_font_);
+  // The fonts, members, are deleted after this, when no window uses them any more.
 }
 
 void TfrmPrincipal::Create(int show_command) {
@@ -76,7 +69,7 @@ void TfrmPrincipal::Create(int show_command) {
   auto S = [this](int v) { return MulDiv(v, dpi_, 96); };
   font_ = Tahoma(8, dpi_);
   lbl2_font_ = Tahoma(10, dpi_);
-  if (font_ == nullptr || lbl2_font_ == nullptr) Fail(kFontsPart);
+  if (!font_ || !lbl2_font_) Fail(kFontsPart);
 
   RECT frame = {0, 0, S(kClientWidth), S(kClientHeight)};
   AdjustWindowRectEx(&frame, kStyle, FALSE, kExStyle);
@@ -84,7 +77,7 @@ void TfrmPrincipal::Create(int show_command) {
                           CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                           nullptr, nullptr, instance, this);
   if (hwnd_ == nullptr) Fail(kMainWindowPart);
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 
   // Centred on the work area of the monitor it starts on.
   MONITORINFO mi = {};
@@ -102,10 +95,10 @@ void TfrmPrincipal::Create(int show_command) {
   tab2_ = std::make_unique<Panel>(hwnd_, RECT{0, tab2_top, client_w, client_h});
   if (tab1_->hwnd() == nullptr || tab2_->hwnd() == nullptr) Fail(kPanelsPart);
   tab1_->AddLabel(
-      {RECT{S(120), S(40), S(120 + 416), S(40 + 176)}, Widen(kInstructions), lbl2_font_});
+      {RECT{S(120), S(40), S(120 + 416), S(40 + 176)}, Widen(kInstructions), lbl2_font_.get()});
 
-  btn1_ = std::make_unique<TeBitBtn2>(tab2_->hwnd(), 176, 13, dpi_, font_);
-  btn2_ = std::make_unique<TeBitBtn2>(tab2_->hwnd(), 344, 13, dpi_, font_);
+  btn1_ = std::make_unique<TeBitBtn2>(tab2_->hwnd(), 176, 13, dpi_, font_.get());
+  btn2_ = std::make_unique<TeBitBtn2>(tab2_->hwnd(), 344, 13, dpi_, font_.get());
   if (btn1_->hwnd() == nullptr || btn2_->hwnd() == nullptr) Fail(kButtonsPart);
   btn1_->props().SetKindPersonalizado(eConfirmar);
   btn2_->props().SetKindPersonalizado(eFechar);

@@ -2,6 +2,7 @@
 
 #include "wingui/ebotoes2_windows.h"
 #include "wingui/office_look_windows.h"
+#include "wingui/scoped_gdi_windows.h"
 
 namespace importador {
 
@@ -43,10 +44,9 @@ void Panel::Paint(HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   for (const PanelLabel& l : labels_) {
-    HGDIOBJ old = SelectObject(dc, l.font);
+    SelectedObject font(dc, l.font);
     RECT b = l.bounds;
     DrawTextW(dc, l.text.c_str(), -1, &b, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_NOCLIP);
-    SelectObject(dc, old);
   }
 }
 

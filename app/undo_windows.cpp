@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/wide_windows.h"
 #include "tables/table/table.h"
+#include "wingui/scoped_gdi_windows.h"
 
 namespace importador {
 
@@ -50,11 +51,9 @@ void MeasureItem(HWND dialog, MEASUREITEMSTRUCT* m) {
   r.left += kItemPadding * 2;
   r.right -= kItemPadding * 2;
   std::wstring text = ItemText(list, static_cast<int>(m->itemID));
-  HDC dc = GetDC(list);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
-  DrawTextW(dc, text.c_str(), -1, &r, kTextFlags | DT_CALCRECT);
-  SelectObject(dc, old);
-  ReleaseDC(list, dc);
+  WindowDc dc(list);
+  SelectedObject font(dc.get(), reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+  DrawTextW(dc.get(), text.c_str(), -1, &r, kTextFlags | DT_CALCRECT);
   m->itemHeight = static_cast<UINT>(std::min<LONG>(255, r.bottom - r.top + 2 * kItemPadding));
 }
 

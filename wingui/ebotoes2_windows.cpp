@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "platform/wide_windows.h"
+#include "wingui/drawing_windows.h"
+#include "wingui/scoped_gdi_windows.h"
 
 namespace importador {
 
@@ -19,18 +21,10 @@ int Scale(int v, int dpi) {
 
 // The pixels of a bitmap as 32-bit BGRA, top row first.
 bool ReadPixels(HBITMAP bmp, int w, int h, std::vector<uint32_t>* out) {
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bi = TopDown32BitInfo(w, h);
   out->assign(static_cast<size_t>(w) * h, 0);
-  HDC dc = GetDC(nullptr);
-  int rows = GetDIBits(dc, bmp, 0, h, out->data(), &bi, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, dc);
-  return rows == h;
+  WindowDc screen(nullptr);
+  return GetDIBits(screen.get(), bmp, 0, h, out->data(), &bi, DIB_RGB_COLORS) == h;
 }
 
 }  // namespace
@@ -190,123 +184,126 @@ void TeBitBtn2::PrepareGlyph() {
   }
 }
 
-void TeBitBtn2::Draw(const DRAWITEMSTRUCT& dis) {
-  HDC dc = dis.hDC;
-  RECT rc = dis.rcItem;
-  const bool pressed = (dis.itemState & ODS_SELECTED) != 0;
-  const bool focused = (dis.itemState & ODS_FOCUS) != 0;
-  const bool disabled = (dis.itemState & ODS_DISABLED) != 0;
-  const bool defaulted = focused || props_.Default();
-  LRESULT ui = SendMessageW(hwnd_, WM_QUERYUISTATE, 0, 0);
-  const bool hide_focus = (ui & UISF_HIDEFOCUS) != 0;
-  const bool hide_accel = (ui & UISF_HIDEACCEL) != 0;
+namespace {
 
-  // Off-screen, so the button never flickers while it is redrawn.
-  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP canvas = CreateCompatibleBitmap(dc, w, h);
-  HGDIOBJ old_canvas = SelectObject(mem, canvas);
-  RECT r = {0, 0, w, h};
+// What a button shows of its state, read once for a drawing.
+struct Look {
+  bool pressed, focused, disabled, defaulted, hide_focus, hide_accel;
+};
 
-  HTHEME theme = OpenThemeData(hwnd_, L"BUTTON");
-  if (theme != nullptr) {
-    int state = disabled    ? PBS_DISABLED
-                : pressed   ? PBS_PRESSED
-                : defaulted ? PBS_DEFAULTED
-                            : PBS_NORMAL;
-    if (IsThemeBackgroundPartiallyTransparent(theme, BP_PUSHBUTTON, state)) {
-      // The parent paints what shows through the rounded corners.
-      POINT origin = {0, 0};
-      MapWindowPoints(hwnd_, GetParent(hwnd_), &origin, 1);
-      SetViewportOrgEx(mem, -origin.x, -origin.y, nullptr);
-      SendMessageW(GetParent(hwnd_), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
-      SetViewportOrgEx(mem, 0, 0, nullptr);
+Look LookOf(const DRAWITEMSTRUCT& dis, bool is_default) {
+  Look l;
+  l.pressed = (dis.itemState & ODS_SELECTED) != 0;
+  l.focused = (dis.itemState & ODS_FOCUS) != 0;
+  l.disabled = (dis.itemState & ODS_DISABLED) != 0;
+  l.defaulted = l.focused || is_default;
+  LRESULT ui = SendMessageW(dis.hwndItem, WM_QUERYUISTATE, 0, 0);
+  l.hide_focus = (ui & UISF_HIDEFOCUS) != 0;
+  l.hide_accel = (ui & UISF_HIDEACCEL) != 0;
+  return l;
+}
+
+// The button's face and frame over all of `r`: the visual style's push button, else the
+// classic raised one.
+void DrawFace(HWND button, HDC dc, const RECT& r, const Look& look) {
+  ThemeData theme(button, L"BUTTON");
+  if (theme.get() != nullptr) {
+    int state = look.disabled    ? PBS_DISABLED
+                : look.pressed   ? PBS_PRESSED
+                : look.defaulted ? PBS_DEFAULTED
+                                 : PBS_NORMAL;
+    // The parent paints what shows through the rounded corners.
+    if (IsThemeBackgroundPartiallyTransparent(theme.get(), BP_PUSHBUTTON, state)) {
+      PaintParentBehind(button, dc);
     }
-    DrawThemeBackground(theme, mem, BP_PUSHBUTTON, state, &r, nullptr);
-    CloseThemeData(theme);
-  } else {
-    FillRect(mem, &r, GetSysColorBrush(COLOR_BTNFACE));
-    RECT f = r;
-    if (defaulted) {
-      FrameRect(mem, &f, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-      InflateRect(&f, -1, -1);
-    }
-    if (pressed) {
-      FrameRect(mem, &f, GetSysColorBrush(COLOR_BTNSHADOW));
-    } else {
-      DrawFrameControl(mem, &f, DFC_BUTTON, DFCS_BUTTONPUSH);
-    }
+    DrawThemeBackground(theme.get(), dc, BP_PUSHBUTTON, state, &r, nullptr);
+    return;
   }
+  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  RECT f = r;
+  if (look.defaulted) {
+    FrameRect(dc, &f, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    InflateRect(&f, -1, -1);
+  }
+  if (look.pressed) {
+    FrameRect(dc, &f, GetSysColorBrush(COLOR_BTNSHADOW));
+  } else {
+    DrawFrameControl(dc, &f, DFC_BUTTON, DFCS_BUTTONPUSH);
+  }
+}
 
-  // Inside the frame; a pressed button shows its contents one pixel down and right.
-  RECT inside = r;
-  InflateRect(&inside, -2, -2);
-  if (pressed) OffsetRect(&inside, 1, 1);
+// Premultiplied 32-bit `pixels` of `w` x `h`, blended onto `dc` with their corner at x, y.
+void DrawPixels(HDC dc, int x, int y, int w, int h, const std::vector<uint32_t>& pixels) {
+  BITMAPINFO bi = TopDown32BitInfo(w, h);
+  void* bits = nullptr;
+  OwnedBitmap dib(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!dib) return;
+  std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t*>(bits));
+  MemoryDc source(dc);
+  SelectedObject selected(source.get(), dib.get());
+  BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, w, h, source.get(), 0, 0, w, h, blend);
+}
 
-  HGDIOBJ old_font = SelectObject(mem, font_);
+// The caption in `r` in the font selected into `dc`; a disabled one engraved, as the system
+// draws disabled text.
+void DrawCaption(HDC dc, const std::wstring& caption, const RECT& r, UINT flags, bool disabled) {
+  SetBkMode(dc, TRANSPARENT);
+  RECT tr = r;
+  if (disabled) {
+    RECT hi = r;
+    OffsetRect(&hi, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawTextW(dc, caption.c_str(), -1, &hi, flags);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  } else {
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  }
+  DrawTextW(dc, caption.c_str(), -1, &tr, flags);
+}
+
+}  // namespace
+
+void TeBitBtn2::DrawContents(HDC dc, const RECT& inside, bool disabled, bool hide_accel) {
+  SelectedObject font(dc, font_);
   std::wstring caption = Widen(props_.Caption());
   UINT text_flags = DT_SINGLELINE | DT_LEFT | DT_TOP | (hide_accel ? DT_HIDEPREFIX : 0);
   RECT measured = {0, 0, 0, 0};
-  if (!caption.empty()) DrawTextW(mem, caption.c_str(), -1, &measured, text_flags | DT_CALCRECT);
+  if (!caption.empty()) DrawTextW(dc, caption.c_str(), -1, &measured, text_flags | DT_CALCRECT);
   const int cw = measured.right - measured.left, ch = measured.bottom - measured.top;
 
   PrepareGlyph();
   ButtonPlacement p = PlaceGlyphAndCaption(inside.right - inside.left, inside.bottom - inside.top,
                                            glyph_size_w_, glyph_size_h_, cw, ch, props_.Layout(),
                                            props_.Spacing(), props_.Margin());
-
   if (!pixels_.empty()) {
-    const std::vector<uint32_t>& px = disabled ? disabled_pixels_ : pixels_;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = glyph_size_w_;
-    bi.bmiHeader.biHeight = -glyph_size_h_;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (dib != nullptr) {
-      std::copy(px.begin(), px.end(), static_cast<uint32_t*>(bits));
-      HDC gdc = CreateCompatibleDC(mem);
-      HGDIOBJ old = SelectObject(gdc, dib);
-      BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      AlphaBlend(mem, inside.left + p.glyph_x, inside.top + p.glyph_y, glyph_size_w_, glyph_size_h_,
-                 gdc, 0, 0, glyph_size_w_, glyph_size_h_, blend);
-      SelectObject(gdc, old);
-      DeleteDC(gdc);
-      DeleteObject(dib);
-    }
+    DrawPixels(dc, inside.left + p.glyph_x, inside.top + p.glyph_y, glyph_size_w_, glyph_size_h_,
+               disabled ? disabled_pixels_ : pixels_);
   }
-
   if (!caption.empty()) {
-    SetBkMode(mem, TRANSPARENT);
-    RECT tr = {inside.left + p.caption_x, inside.top + p.caption_y, 0, 0};
-    tr.right = tr.left + cw;
-    tr.bottom = tr.top + ch;
-    if (disabled) {
-      RECT hi = tr;
-      OffsetRect(&hi, 1, 1);
-      SetTextColor(mem, GetSysColor(COLOR_BTNHIGHLIGHT));
-      DrawTextW(mem, caption.c_str(), -1, &hi, text_flags);
-      SetTextColor(mem, GetSysColor(COLOR_GRAYTEXT));
-    } else {
-      SetTextColor(mem, GetSysColor(COLOR_BTNTEXT));
-    }
-    DrawTextW(mem, caption.c_str(), -1, &tr, text_flags);
+    const int x = inside.left + p.caption_x, y = inside.top + p.caption_y;
+    DrawCaption(dc, caption, RECT{x, y, x + cw, y + ch}, text_flags, disabled);
   }
-  SelectObject(mem, old_font);
+}
 
-  if (focused && !hide_focus) {
+void TeBitBtn2::Draw(const DRAWITEMSTRUCT& dis) {
+  const Look look = LookOf(dis, props_.Default());
+  const RECT& rc = dis.rcItem;
+  const RECT r = {0, 0, rc.right - rc.left, rc.bottom - rc.top};
+  // Off-screen, so the button never flickers while it is redrawn.
+  OffScreen canvas(dis.hDC, r.right, r.bottom);
+  DrawFace(hwnd_, canvas.dc(), r, look);
+  // Inside the frame; a pressed button shows its contents one pixel down and right.
+  RECT inside = r;
+  InflateRect(&inside, -2, -2);
+  if (look.pressed) OffsetRect(&inside, 1, 1);
+  DrawContents(canvas.dc(), inside, look.disabled, look.hide_accel);
+  if (look.focused && !look.hide_focus) {
     RECT fr = r;
     InflateRect(&fr, -Scale(4, dpi_) + 1, -Scale(4, dpi_) + 1);
-    DrawFocusRect(mem, &fr);
+    DrawFocusRect(canvas.dc(), &fr);
   }
-
-  BitBlt(dc, rc.left, rc.top, w, h, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old_canvas);
-  DeleteObject(canvas);
-  DeleteDC(mem);
+  canvas.CopyTo(dis.hDC, rc.left, rc.top);
 }
 
 }  // namespace importador

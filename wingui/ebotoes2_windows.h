@@ -39,6 +39,8 @@ class TeBitBtn2 {
 
  private:
   void Draw(const DRAWITEMSTRUCT& dis);
+  // The glyph and the caption, placed within `inside` by the kind's rules.
+  void DrawContents(HDC dc, const RECT& inside, bool disabled, bool hide_accel);
   void PrepareGlyph();
   void Click();
 

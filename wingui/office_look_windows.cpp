@@ -1,5 +1,7 @@
 #include "wingui/office_look_windows.h"
 
+#include "wingui/scoped_gdi_windows.h"
+
 namespace importador {
 
 void PaintOfficeGradient(HDC dc, const RECT& r) {
@@ -16,34 +18,25 @@ void PaintOfficeGradient(HDC dc, const RECT& r) {
   v[1].Blue = 0xF5 << 8;
   GRADIENT_RECT g = {0, 1};
   GradientFill(dc, v, 2, &g, 1, GRADIENT_FILL_RECT_V);
-  HPEN pen = CreatePen(PS_SOLID, 1, RGB(0x8D, 0xB2, 0xE3));
-  HGDIOBJ old = SelectObject(dc, pen);
+  OwnedPen pen(CreatePen(PS_SOLID, 1, RGB(0x8D, 0xB2, 0xE3)));
+  SelectedObject selected(dc, pen.get());
   MoveToEx(dc, r.left, r.top, nullptr);
   LineTo(dc, r.right, r.top);
-  SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
-HFONT Tahoma(int points, int dpi) {
-  return CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+OwnedFont Tahoma(int points, int dpi) {
+  return OwnedFont(CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
 }
 
 void PaintOffScreen(HWND hwnd, const std::function<void(HDC dc, const RECT& client)>& paint) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  PaintDc screen(hwnd);
   RECT r;
   GetClientRect(hwnd, &r);
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bmp = CreateCompatibleBitmap(dc, r.right, r.bottom);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  paint(mem, r);
-  BitBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  EndPaint(hwnd, &ps);
+  OffScreen canvas(screen.get(), r.right, r.bottom);
+  paint(canvas.dc(), r);
+  canvas.CopyTo(screen.get(), 0, 0);
 }
 
 }  // namespace importador

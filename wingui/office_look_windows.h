@@ -6,13 +6,15 @@
 
 #include <functional>
 
+#include "wingui/scoped_gdi_windows.h"
+
 namespace importador {
 
 // Light blue at the top deepening a little towards the bottom, a darker line along the top.
 void PaintOfficeGradient(HDC dc, const RECT& r);
 
 // Tahoma at `points` for a screen of `dpi` dots per inch, the maker's window font.
-HFONT Tahoma(int points, int dpi);
+OwnedFont Tahoma(int points, int dpi);
 
 // Handles WM_PAINT for `hwnd` through an off-screen bitmap, so that nothing flickers: `paint`
 // draws the whole client area `client` into `dc`.

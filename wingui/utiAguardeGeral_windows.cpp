@@ -3,9 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/wide_windows.h"
+#include "wingui/drawing_windows.h"
 #include "wingui/ebotoes2_windows.h"
 #include "wingui/office_look_windows.h"
-#include "platform/wide_windows.h"
+#include "wingui/scoped_gdi_windows.h"
 
 namespace importador {
 
@@ -36,16 +38,12 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     }
     case WM_PAINT:
       PaintOffScreen(hwnd, [hwnd, look](HDC mem, const RECT& r) {
-        POINT origin = {0, 0};
-        MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
-        SetViewportOrgEx(mem, -origin.x, -origin.y, nullptr);
-        SendMessageW(GetParent(hwnd), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
-        SetViewportOrgEx(mem, 0, 0, nullptr);
+        PaintParentBehind(hwnd, mem);
         if (look != nullptr) {
           std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
           text.resize(static_cast<size_t>(
               GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-          HGDIOBJ old_font = SelectObject(mem, look->font);
+          SelectedObject font(mem, look->font);
           SetBkMode(mem, TRANSPARENT);
           SetTextColor(mem, GetSysColor(COLOR_WINDOWTEXT));
           if (look->centred) {
@@ -59,12 +57,16 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
             RECT t = r;
             DrawTextW(mem, text.c_str(), -1, &t, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
           }
-          SelectObject(mem, old_font);
         }
       });
       return 0;
   }
   return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+void FillSolid(HDC dc, const RECT& r, COLORREF colour) {
+  OwnedBrush brush(CreateSolidBrush(colour));
+  FillRect(dc, &r, brush.get());
 }
 
 class TfrmAguarde {
@@ -84,7 +86,7 @@ class TfrmAguarde {
 
   HWND hwnd_ = nullptr;
   int dpi_ = 96;
-  HFONT font_ = nullptr, message_font_ = nullptr, bar_font_ = nullptr;
+  OwnedFont font_, message_font_, bar_font_;
   LabelLook message_look_{}, version_look_{};
   HWND lblAguarde_ = nullptr, lblVersao_ = nullptr;
   std::unique_ptr<TeBitBtn2> btnCancelar_;
@@ -116,10 +118,7 @@ void RegisterClasses() {
 
 TfrmAguarde::TfrmAguarde(HWND owner) {
   RegisterClasses();
-  HDC screen = GetDC(nullptr);
-  dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  if (dpi_ <= 0) dpi_ = 96;
+  dpi_ = ScreenDpi();
   font_ = Tahoma(8, dpi_);
   message_font_ = Tahoma(25, dpi_);
   bar_font_ = Tahoma(10, dpi_);
@@ -138,10 +137,10 @@ TfrmAguarde::TfrmAguarde(HWND owner) {
   if (hwnd_ == nullptr) return;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TfrmAguarde::Proc));
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 
-  message_look_ = {message_font_, true};
-  version_look_ = {font_, false};
+  message_look_ = {message_font_.get(), true};
+  version_look_ = {font_.get(), false};
   HINSTANCE instance = GetModuleHandleW(nullptr);
   lblAguarde_ = CreateWindowExW(0, kLabelClass, L"", WS_CHILD | WS_VISIBLE, S(16), S(16), S(521),
                                 S(137), hwnd_, nullptr, instance, nullptr);
@@ -151,15 +150,15 @@ TfrmAguarde::TfrmAguarde(HWND owner) {
   SetWindowLongPtrW(lblVersao_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&version_look_));
 
   // The bar's height follows from its font, as the platform's bar sizes itself.
-  HDC dc = GetDC(hwnd_);
-  HGDIOBJ old = SelectObject(dc, bar_font_);
   TEXTMETRICW tm = {};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd_, dc);
+  {
+    WindowDc dc(hwnd_);
+    SelectedObject font(dc.get(), bar_font_.get());
+    GetTextMetricsW(dc.get(), &tm);
+  }
   bar_ = {S(16), S(178), S(16 + 521), S(178) + tm.tmHeight + S(6)};
 
-  btnCancelar_ = std::make_unique<TeBitBtn2>(hwnd_, 224, 209, dpi_, font_);
+  btnCancelar_ = std::make_unique<TeBitBtn2>(hwnd_, 224, 209, dpi_, font_.get());
   btnCancelar_->props().SetKindPersonalizado(eCancelar);
   ShowWindow(btnCancelar_->hwnd(), SW_HIDE);
   btnCancelar_->OnClick = [] { g_state.CancelPressed(); };
@@ -175,21 +174,19 @@ TfrmAguarde::~TfrmAguarde() {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
-  DeleteObject(font_);
-  DeleteObject(message_font_);
-  DeleteObject(bar_font_);
+  // The fonts, members, are deleted after this, when no window uses them any more.
 }
 
 void TfrmAguarde::FormCreate() {
   SetForegroundWindow(hwnd_);
   std::wstring version = Widen(VersionLabel(VersaoExecutavel()));
   SetWindowTextW(lblVersao_, version.c_str());
-  HDC dc = GetDC(lblVersao_);
-  HGDIOBJ old = SelectObject(dc, font_);
   SIZE size = {};
-  GetTextExtentPoint32W(dc, version.c_str(), static_cast<int>(version.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(lblVersao_, dc);
+  {
+    WindowDc dc(lblVersao_);
+    SelectedObject font(dc.get(), font_.get());
+    GetTextExtentPoint32W(dc.get(), version.c_str(), static_cast<int>(version.size()), &size);
+  }
   SetWindowPos(lblVersao_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
   std::wstring exe = ExecutablePath();
   bar_text_ = Widen(BarText(Narrow(exe.substr(exe.find_last_of(L"\\/") + 1))));
@@ -243,9 +240,7 @@ void TfrmAguarde::Paint(HDC dc) {
   GetClientRect(hwnd_, &r);
   PaintOfficeGradient(dc, r);
   // progres: a plain solid bar with its text.
-  HBRUSH white = CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
-  FillRect(dc, &bar_, white);
-  DeleteObject(white);
+  FillSolid(dc, bar_, RGB(0xFF, 0xFF, 0xFF));
   RECT inner = bar_;
   InflateRect(&inner, -1, -1);
   const double pos = g_state.position();
@@ -255,18 +250,14 @@ void TfrmAguarde::Paint(HDC dc) {
                                                 : pos > 100 ? 100
                                                             : pos) /
                                                100);
-  HBRUSH fill = CreateSolidBrush(RGB(0x5B, 0x9B, 0xE6));
-  FillRect(dc, &filled, fill);
-  DeleteObject(fill);
-  HBRUSH edge = CreateSolidBrush(RGB(0x6F, 0x9A, 0xD3));
-  FrameRect(dc, &bar_, edge);
-  DeleteObject(edge);
-  HGDIOBJ old = SelectObject(dc, bar_font_);
+  FillSolid(dc, filled, RGB(0x5B, 0x9B, 0xE6));
+  OwnedBrush edge(CreateSolidBrush(RGB(0x6F, 0x9A, 0xD3)));
+  FrameRect(dc, &bar_, edge.get());
+  SelectedObject font(dc, bar_font_.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   RECT t = bar_;
   DrawTextW(dc, bar_text_.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
 }
 
 LRESULT CALLBACK TfrmAguarde::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
