@@ -18,16 +18,6 @@ namespace importador {
 
 namespace {
 
-// Date of last update, in the convention the file already uses (year - 1900 or year % 100).
-void StampDate(const Clock& clock, std::string* header) {
-  const LocalTime now = clock.Now();
-  const int year = now.year, month = now.month, day = now.day;
-  unsigned char yy = static_cast<unsigned char>((*header)[1]);
-  (*header)[1] = static_cast<char>(yy >= 100 ? year - 1900 : year % 100);
-  (*header)[2] = static_cast<char>(month);
-  (*header)[3] = static_cast<char>(day);
-}
-
 // The import numbers autoincrement fields as it writes each record (WriteRecord); a record
 // built for the check alone still has them blank. The check numbers them the same way, so
 // that a key over such a field (often a Visual FoxPro table's primary key) is seen as the
@@ -131,8 +121,8 @@ void Table::RollbackReplace() {
   Impl& t = *impl_;
   t.header = r.saved_header;
   for (size_t i = 0; i < t.schema.fields.size(); ++i) {
-    const unsigned char* d = reinterpret_cast<const unsigned char*>(&t.header[32 + 32 * i + 19]);
-    if (t.schema.fields[i].is_autoincrement()) t.schema.fields[i].autoinc_next = GetU32(d);
+    if (t.schema.fields[i].is_autoincrement())
+      t.schema.fields[i].autoinc_next = AutoincrementNext(t.header, i);
   }
   t.replacement.reset();
   t.count = t.schema.record_count;
@@ -147,11 +137,11 @@ void Table::CommitReplace(bool keep_open) {
     // Joins the writer thread: the .dbf and the index builder are this thread's again.
     uint64_t end = r.writer->Finish();
     r.writer.reset();
-    const char eof = 0x1A;
-    r.dbf->WriteAt(end, &eof, 1);
+    r.dbf->WriteAt(end, &kEndOfFileMarker, 1);
     std::string header = impl_->header;
-    PutU32(&header[4], impl_->count);
-    StampDate(*impl_->settings.clock, &header);
+    SetNumberOfRecords(impl_->count, &header);
+    const LocalTime now = impl_->settings.clock->Now();
+    SetLastUpdate(now.year, now.month, now.day, &header);
     r.dbf->WriteAt(0, header.data(), header.size());
     // The records go to disk while the index is built. From here until dbf_synced.get()
     // the new .dbf belongs to the sync thread: nothing on this thread touches r.dbf. If the
@@ -270,14 +260,13 @@ void Table::WriteRecord(char* record) {
   if (t.count == 0xFFFFFFFFu) throw TableError("Tabela cheia: " + FullPath());
   // Known record by record, so a table that would pass its limit is refused at the line that
   // passes it, not after the whole file was read.
-  if (t.schema.header_length + (t.count + 1uLL) * t.schema.record_length + 1 >
-      t.settings.max_size.table)
+  if (t.schema.FileSize(t.count + 1uLL) > t.settings.max_size.table)
     throw TableError(TableSizeRefusal(t.count + 1uLL));
   for (int i : t.autoincrement_fields) {
     FieldDef& f = t.schema.fields[i];
     PutU32(record + f.offset, f.autoinc_next);
     f.autoinc_next += f.autoinc_step;
-    PutU32(&t.header[32 + 32 * i + 19], f.autoinc_next);
+    SetAutoincrementNext(i, f.autoinc_next, &t.header);
   }
 
   t.replacement->writer->Add(record);
@@ -288,7 +277,7 @@ std::string Table::TableSizeRefusal(uint64_t records) const {
   if (!impl_) throw TableError(kClosed);
   const Impl& t = *impl_;
   // The records and the end-of-file byte after them.
-  const uint64_t size = t.schema.header_length + records * t.schema.record_length + 1;
+  const uint64_t size = t.schema.FileSize(records);
   if (size <= t.settings.max_size.table) return "";
   return FileLimitMessage(t.path, size, t.settings.max_size.table,
                           "com o registro " + GroupedNumber(records));
