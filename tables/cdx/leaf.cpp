@@ -33,7 +33,7 @@ void WriteLeafHeader(uint16_t attributes, int count, uint32_t left, uint32_t rig
   h.left = left;
   h.right = right;
   WriteNodeHeader(h, page);
-  PutU16(page + kNodeHeaderSize, static_cast<uint16_t>(free_bytes));
+  PutU16(page + kLeafFreeBytes, static_cast<uint16_t>(free_bytes));
   WriteLeafWidths(widths, page);
 }
 
