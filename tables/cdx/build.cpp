@@ -169,7 +169,8 @@ class Builder : public CdxBuilder {
   // Sorts a tag's keys and lays out its tree from offset 0; releases the keys.
   // REQUIRES: the calling thread owns `t` (see WriteTo).
   // `room`: the calling thread's, for short keys.
-  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records, ShortKeySorter* room,
+  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records,
+                                                   ShortKeySorter* room,
                                                    const std::string& table_name);
   // Sorts the keys held of every tag and writes them out as one run each.
   void SpillRuns();
@@ -235,7 +236,7 @@ void Builder::WriteMerged(ChunkWriter& writer, std::vector<uint32_t>* header_off
     TagData& t = tags_[i];
     const uint64_t at = writer.size();
     (*header_offsets)[i] = static_cast<uint32_t>(at);
-    writer.Skip(2);
+    writer.Skip(kHeaderPages);  // the tag's header, written once its root is known
     const uint32_t first = static_cast<uint32_t>(at + kHeaderSize);
     // A buffer per run out of the memory the keys had: the merge needs no more than that.
     const size_t buffer = static_cast<size_t>(
@@ -286,14 +287,15 @@ uint32_t Builder::MaxHeaderOffset() const {
 void Relocate(MemorySink* pages, uint16_t key_length, uint32_t base) {
   for (size_t i = 0; i < pages->pages(); i++) {
     uint8_t* p = pages->page(i);
-    for (size_t link : {4, 8}) {
+    for (size_t link : {kNodeLeft, kNodeRight}) {
       uint32_t v = GetU32(p + link);
       if (v != kNone) PutU32(p + link, v + base);
     }
-    if ((GetU16(p) & 2) != 0) continue;  // a leaf: no children
-    const uint16_t count = GetU16(p + 2);
+    if ((GetU16(p + kNodeAttributes) & kAttrLeaf) != 0) continue;  // a leaf: no children
+    const uint16_t count = GetU16(p + kNodeKeyCount);
     for (uint16_t e = 0; e < count; e++) {
-      uint8_t* child = p + 12 + e * (key_length + 8) + key_length + 4;
+      uint8_t* child =
+          p + kNodeHeaderSize + e * InteriorEntrySize(key_length) + InteriorChildAt(key_length);
       PutU32BE(child, GetU32BE(child) + base);
     }
   }
@@ -307,7 +309,8 @@ void Relocate(MemorySink* pages, uint16_t key_length, uint32_t base) {
        r.first, r.second});
 }
 
-std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records, ShortKeySorter* room,
+std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records,
+                                                   ShortKeySorter* room,
                                                    const std::string& table_name) {
   MemorySink sink;
   const uint8_t pad = PadFor(t.def.key_type);
@@ -341,7 +344,7 @@ uint64_t Builder::WriteTo(File& out, uint64_t max_size) {
 
   // Page offsets are 32-bit: no index can pass 4 GB, whatever it is allowed.
   ChunkWriter writer(out, std::min<uint64_t>(max_size, kNone));
-  writer.Skip(2 + list_pages);  // file header and list of tags, written last
+  writer.Skip(kHeaderPages + list_pages);  // file header and list of tags, written last
   if (runs_file_) {
     WriteMerged(writer, &header_offsets);
   } else {
@@ -416,7 +419,7 @@ void Builder::WriteInMemory(ChunkWriter& writer, std::vector<uint32_t>* offsets)
     TagData& t = tags_[i];
     const uint64_t at = writer.size();
     header_offsets[i] = static_cast<uint32_t>(at);
-    writer.Skip(2);
+    writer.Skip(kHeaderPages);  // the tag's header, written once its root is known
     uint32_t first = header_offsets[i] + static_cast<uint32_t>(kHeaderSize);
     Relocate(&pages, t.def.key_length, first);
     for (size_t p = 0; p < pages.pages(); p++)

@@ -58,26 +58,26 @@ std::string ParseIndexHeader(const uint8_t* p, IndexHeader* out) {
 
 NodeHeader ReadNodeHeader(const uint8_t* page) {
   NodeHeader h;
-  h.attributes = GetU16(page);
-  h.key_count = GetU16(page + 2);
-  h.left = GetU32(page + 4);
-  h.right = GetU32(page + 8);
+  h.attributes = GetU16(page + kNodeAttributes);
+  h.key_count = GetU16(page + kNodeKeyCount);
+  h.left = GetU32(page + kNodeLeft);
+  h.right = GetU32(page + kNodeRight);
   return h;
 }
 
 void WriteNodeHeader(const NodeHeader& h, uint8_t* page) {
-  PutU16(page, h.attributes);
-  PutU16(page + 2, h.key_count);
-  PutU32(page + 4, h.left);
-  PutU32(page + 8, h.right);
+  PutU16(page + kNodeAttributes, h.attributes);
+  PutU16(page + kNodeKeyCount, h.key_count);
+  PutU32(page + kNodeLeft, h.left);
+  PutU32(page + kNodeRight, h.right);
 }
 
 LeafWidths LeafWidthsFor(uint16_t key_length, uint32_t max_record) {
   LeafWidths w;
   int b = std::bit_width(key_length);
   w.dup_bits = w.trail_bits = b;
-  w.entry_bytes = 3;
-  w.rec_bits = 24 - 2 * b;
+  w.entry_bytes = kLeafMinEntryBytes;
+  w.rec_bits = 8 * kLeafMinEntryBytes - 2 * b;
   while (w.rec_bits < 32 && max_record > LowMask32(w.rec_bits)) {
     w.entry_bytes++;
     w.rec_bits += 8;
@@ -88,14 +88,14 @@ LeafWidths LeafWidthsFor(uint16_t key_length, uint32_t max_record) {
 }
 
 std::string ReadLeafWidths(const uint8_t* page, LeafWidths* out) {
-  out->rec_mask = GetU32(page + 14);
-  out->dup_mask = page[18];
-  out->trail_mask = page[19];
-  out->rec_bits = page[20];
-  out->dup_bits = page[21];
-  out->trail_bits = page[22];
-  out->entry_bytes = page[23];
-  if (out->entry_bytes < 1 || out->entry_bytes > 8 ||
+  out->rec_mask = GetU32(page + kLeafRecMask);
+  out->dup_mask = page[kLeafDupMask];
+  out->trail_mask = page[kLeafTrailMask];
+  out->rec_bits = page[kLeafRecBits];
+  out->dup_bits = page[kLeafDupBits];
+  out->trail_bits = page[kLeafTrailBits];
+  out->entry_bytes = page[kLeafEntryBytes];
+  if (out->entry_bytes < 1 || out->entry_bytes > kLeafMaxEntryBytes ||
       out->rec_bits + out->dup_bits + out->trail_bits > 8 * out->entry_bytes ||
       out->rec_bits > 32 || out->dup_bits > 8 || out->trail_bits > 8) {
     return "o formato das entradas da folha não é válido";
@@ -108,13 +108,13 @@ std::string ReadLeafWidths(const uint8_t* page, LeafWidths* out) {
 }
 
 void WriteLeafWidths(const LeafWidths& w, uint8_t* page) {
-  PutU32(page + 14, w.rec_mask);
-  page[18] = w.dup_mask;
-  page[19] = w.trail_mask;
-  page[20] = static_cast<uint8_t>(w.rec_bits);
-  page[21] = static_cast<uint8_t>(w.dup_bits);
-  page[22] = static_cast<uint8_t>(w.trail_bits);
-  page[23] = static_cast<uint8_t>(w.entry_bytes);
+  PutU32(page + kLeafRecMask, w.rec_mask);
+  page[kLeafDupMask] = w.dup_mask;
+  page[kLeafTrailMask] = w.trail_mask;
+  page[kLeafRecBits] = static_cast<uint8_t>(w.rec_bits);
+  page[kLeafDupBits] = static_cast<uint8_t>(w.dup_bits);
+  page[kLeafTrailBits] = static_cast<uint8_t>(w.trail_bits);
+  page[kLeafEntryBytes] = static_cast<uint8_t>(w.entry_bytes);
 }
 
 }  // namespace cdx

@@ -14,12 +14,52 @@ namespace cdx {
 
 constexpr size_t kPageSize = 512;
 constexpr size_t kHeaderSize = 1024;
+constexpr size_t kHeaderPages = kHeaderSize / kPageSize;  // a file or tag header takes two
 constexpr uint32_t kNone = 0xFFFFFFFF;  // sibling pointer of the first/last node of a level
 constexpr size_t kNodeHeaderSize = 12;
 constexpr size_t kLeafHeaderSize = 24;
 constexpr size_t kLeafSpace = kPageSize - kLeafHeaderSize;  // entries + key bytes: 488
 constexpr size_t kInteriorSpace = kPageSize - kNodeHeaderSize;
 constexpr uint16_t kMaxKeyLength = 240;
+
+// The node header, first in every node, interior or leaf (kNodeHeaderSize bytes).
+constexpr size_t kNodeAttributes = 0;  // u16: NodeAttribute bits
+constexpr size_t kNodeKeyCount = 2;    // u16
+constexpr size_t kNodeLeft = 4;        // u32: left sibling, kNone for the first of its level
+constexpr size_t kNodeRight = 8;       // u32: right sibling, kNone for the last
+
+// A leaf's header goes on after the node header, up to kLeafHeaderSize; its entries follow.
+constexpr size_t kLeafFreeBytes = 12;   // u16: kLeafSpace less the entries and stored key bytes
+constexpr size_t kLeafRecMask = 14;     // u32: 2^rec_bits - 1
+constexpr size_t kLeafDupMask = 18;     // u8: 2^dup_bits - 1
+constexpr size_t kLeafTrailMask = 19;   // u8: 2^trail_bits - 1
+constexpr size_t kLeafRecBits = 20;     // u8
+constexpr size_t kLeafDupBits = 21;     // u8
+constexpr size_t kLeafTrailBits = 22;   // u8
+constexpr size_t kLeafEntryBytes = 23;  // u8: bytes of one entry
+// The narrowest leaf entry; a wider one adds whole bytes, all of them to the record number.
+constexpr int kLeafMinEntryBytes = 3;
+// The widest leaf entry this engine reads: one 64-bit word.
+constexpr int kLeafMaxEntryBytes = 8;
+
+// An interior node's entries follow its node header: each is the greatest key under a child,
+// in full, then that key's record number and the child's offset, both big-endian u32.
+constexpr size_t kInteriorPointerSize = 4;
+inline size_t InteriorRecnoAt(uint16_t key_length) {  // within an entry
+  return key_length;
+}
+inline size_t InteriorChildAt(uint16_t key_length) {  // within an entry
+  return key_length + kInteriorPointerSize;
+}
+inline size_t InteriorEntrySize(uint16_t key_length) {
+  return key_length + 2 * kInteriorPointerSize;
+}
+
+// Key lengths of the encodings of numbers, dates and datetimes (a double), of an integer field
+// in its own four-byte form, and of a logical value.
+constexpr uint16_t kNumberKeyLength = 8;
+constexpr uint16_t kIntegerKeyLength = 4;
+constexpr uint16_t kLogicalKeyLength = 1;
 
 enum NodeAttribute : uint16_t { kAttrRoot = 0x01, kAttrLeaf = 0x02 };
 
@@ -96,7 +136,7 @@ void WriteNodeHeader(const NodeHeader& h, uint8_t* page);
 
 // Interior nodes hold full keys with a big-endian record number and child offset.
 inline size_t InteriorCapacity(uint16_t key_length) {
-  return kInteriorSpace / (key_length + 8u);
+  return kInteriorSpace / InteriorEntrySize(key_length);
 }
 
 // How a compact leaf packs record number, duplicate count and trailing count into each entry.

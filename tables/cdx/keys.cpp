@@ -60,7 +60,7 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
                            bool* integer_form) {
   *integer_form = false;
   const int marker = null_marker ? 1 : 0;
-  int expected = 8;
+  int expected = kNumberKeyLength;
   switch (key.type()) {
     case ExprType::kCharacter:
       *key_type = 'C';
@@ -68,9 +68,9 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
       break;
     case ExprType::kNumeric:
       *key_type = 'N';
-      if (key_length == 4 + marker && IsIntegerField(key_text, schema)) {
+      if (key_length == kIntegerKeyLength + marker && IsIntegerField(key_text, schema)) {
         *integer_form = true;
-        expected = 4;
+        expected = kIntegerKeyLength;
       }
       break;
     case ExprType::kDate:
@@ -81,7 +81,7 @@ std::string ResolveKeyType(const Expression& key, const std::string& key_text, u
       break;
     case ExprType::kLogical:
       *key_type = 'L';
-      expected = 1;
+      expected = kLogicalKeyLength;
       break;
   }
   static const char* const kNames[] = {"texto", "número", "data", "data e hora", "lógico"};
@@ -191,7 +191,7 @@ std::string KeyText(const uint8_t* key, uint16_t key_length, char key_type, bool
       return key_length > 0 && key[0] == 'T' ? ".T." : ".F.";
     case 'D':
     case 'T': {
-      const double value = key_length >= 8 ? DecodeNumber(key) : 0;
+      const double value = key_length >= kNumberKeyLength ? DecodeNumber(key) : 0;
       if (value <= 0) return "(data vazia)";
       const long day = static_cast<long>(std::floor(value));
       int y, m, d;
@@ -207,8 +207,9 @@ std::string KeyText(const uint8_t* key, uint16_t key_length, char key_type, bool
       return text;
     }
     default:
-      if (integer_form && key_length >= 4) return std::to_string(DecodeInteger(key));
-      if (key_length < 8) return "";
+      if (integer_form && key_length >= kIntegerKeyLength)
+        return std::to_string(DecodeInteger(key));
+      if (key_length < kNumberKeyLength) return "";
       std::snprintf(buf, sizeof buf, "%.15g", DecodeNumber(key));
       return buf;
   }

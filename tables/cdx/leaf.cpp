@@ -1,3 +1,45 @@
+// The leaf packers lay out compact leaf nodes, the pages that hold a tag's keys. A leaf is one
+// page of kPageSize bytes:
+//
+//   offset size  the node header, as in every node
+//        0    2  attributes      kAttrLeaf, with kAttrRoot when the tag has one leaf
+//        2    2  key count
+//        4    4  left sibling    page offset; kNone for the first leaf
+//        8    4  right sibling   page offset; kNone for the last leaf
+//                the leaf header
+//       12    2  free bytes      kLeafSpace - count * entry bytes - stored key bytes
+//       14    4  record mask     2^rec_bits - 1
+//       18    1  dup mask        2^dup_bits - 1
+//       19    1  trail mask      2^trail_bits - 1
+//       20    1  rec_bits
+//       21    1  dup_bits
+//       22    1  trail_bits
+//       23    1  entry bytes     kLeafMinEntryBytes and up
+//       24       entry 0 | entry 1 | ... | entry n-1 -->  free  <-- key n-1 | ... | key 1 | key 0
+//                                                                                 (page end) ^
+//
+// An entry is one little-endian number of `entry bytes` bytes, read from its low bit:
+//
+//   | record number: rec_bits | dup: dup_bits | trail: trail_bits |
+//
+// Key i keeps only key_length - dup - trail of its bytes: its first `dup` bytes are those of
+// key i - 1, and its last `trail` are the pad byte (a blank for character keys, 0 for numbers
+// and dates). Those stored bytes are laid from the end of the page backwards, key 0's at the very
+// end: for C(10) keys "SILVA     " and "SILVEIRA  ", key 0 is (dup 0, trail 5) with "SILVA" in the
+// page's last five bytes, key 1 (dup 4, trail 2) with "EIRA" in the four before them.
+//
+// Why so: keys in index order share their first bytes and end in padding (codes, names), and
+// dropping both fits many more keys in a page, so the tree is shallower and the file
+// smaller. Entries have one width throughout the leaf, so a reader finds entry i at once, and
+// grow from the front while the key bytes grow from the back, so that neither has a fixed share
+// of the page: a leaf is full only when the two meet, whatever the mix of short and long
+// stored parts. The first key of every leaf has dup 0, so each leaf decodes on its own. dup and
+// trail both get the bits that hold the key length, and entries start at kLeafMinEntryBytes
+// and grow a byte at a time until the table's largest record number fits (LeafWidthsFor):
+// the widths the programs that share the file write themselves.
+//
+// LeafPacker writes entries and key bytes into the page as keys come; ShortLeafPacker, which
+// stores whole words, gathers its entries aside and copies them in when the leaf is finished.
 #include "tables/cdx/leaf.h"
 
 #include <algorithm>
@@ -33,7 +75,7 @@ void WriteLeafHeader(uint16_t attributes, int count, uint32_t left, uint32_t rig
   h.left = left;
   h.right = right;
   WriteNodeHeader(h, page);
-  PutU16(page + kNodeHeaderSize, static_cast<uint16_t>(free_bytes));
+  PutU16(page + kLeafFreeBytes, static_cast<uint16_t>(free_bytes));
   WriteLeafWidths(widths, page);
 }
 

@@ -74,7 +74,7 @@ class ShortLeafPacker {
   int prev_trail_ = -1;  // -1: no key yet
   // Entries are gathered here with whole-word stores and copied in by Finish: in the page such
   // a store could overwrite the key bytes at its end.
-  uint8_t entries_[kLeafSpace + 8];
+  uint8_t entries_[kLeafSpace + sizeof(uint64_t)];
 };
 
 // Decodes the keys of a leaf in order. `key` holds key_length bytes: on entry the key before

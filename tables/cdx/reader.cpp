@@ -53,7 +53,7 @@ std::string PageReader::Walk(uint32_t root, uint16_t key_length, uint8_t pad,
     if (h.key_count == 0 || h.key_count > InteriorCapacity(key_length)) {
       return "o nó interno " + Hex(offset) + " tem " + std::to_string(h.key_count) + " chaves";
     }
-    offset = GetU32BE(page + kNodeHeaderSize + key_length + 4);
+    offset = GetU32BE(page + kNodeHeaderSize + InteriorChildAt(key_length));
   }
 
   std::vector<uint8_t> key(key_length, pad);

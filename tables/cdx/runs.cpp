@@ -9,7 +9,7 @@ namespace importador {
 namespace cdx {
 
 Run WriteRun(const KeyStore& keys, const std::vector<uint32_t>& order, File& file, uint64_t* end) {
-  const size_t length = keys.key_length(), entry = length + 4;
+  const size_t length = keys.key_length(), entry = length + sizeof(uint32_t);
   constexpr size_t kBuffer = size_t{1} << 20;
   std::vector<uint8_t> buffer;
   buffer.reserve(std::min(kBuffer, order.size() * entry) + entry);
@@ -19,7 +19,7 @@ Run WriteRun(const KeyStore& keys, const std::vector<uint32_t>& order, File& fil
     buffer.resize(at + entry);
     std::memcpy(&buffer[at], keys.key(pos), length);
     const uint32_t recno = keys.recno(pos);
-    std::memcpy(&buffer[at + length], &recno, 4);
+    std::memcpy(&buffer[at + length], &recno, sizeof recno);
     if (buffer.size() >= kBuffer) {
       file.WriteAt(*end, buffer.data(), buffer.size());
       *end += buffer.size();
@@ -48,7 +48,7 @@ RunMerger::RunMerger(File& file, uint16_t key_length, const std::vector<Run>& ru
 
 uint32_t RunMerger::HeadRecno(size_t c) const {
   uint32_t recno;
-  std::memcpy(&recno, Head(c) + key_length_, 4);
+  std::memcpy(&recno, Head(c) + key_length_, sizeof recno);
   return recno;
 }
 

@@ -17,7 +17,7 @@ constexpr uint32_t kPage = static_cast<uint32_t>(kPageSize);
 // REQUIRES: bounds.size() >= 2.
 uint32_t WriteInteriorLevels(const KeyStore& bounds, uint32_t level_first, PageSink& sink) {
   const uint16_t key_length = bounds.key_length();
-  const size_t entry_size = key_length + 8u;
+  const size_t entry_size = InteriorEntrySize(key_length);
   const uint32_t capacity = static_cast<uint32_t>(InteriorCapacity(key_length));
   std::vector<uint32_t> last(bounds.size());  // index into bounds for each node of a level
   for (uint32_t i = 0; i < last.size(); i++) last[i] = i;
@@ -35,8 +35,8 @@ uint32_t WriteInteriorLevels(const KeyStore& bounds, uint32_t level_first, PageS
       uint8_t* e = page + kNodeHeaderSize;
       for (uint32_t c = begin; c < end; c++, e += entry_size) {
         std::memcpy(e, bounds.key(last[c]), key_length);
-        PutU32BE(e + key_length, bounds.recno(last[c]));
-        PutU32BE(e + key_length + 4, level_first + c * kPage);
+        PutU32BE(e + InteriorRecnoAt(key_length), bounds.recno(last[c]));
+        PutU32BE(e + InteriorChildAt(key_length), level_first + c * kPage);
       }
       NodeHeader h;
       h.attributes = count == 1 ? kAttrRoot : 0;

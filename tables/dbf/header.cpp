@@ -10,6 +10,34 @@ namespace importador {
 
 namespace {
 
+// Byte positions of the header (the first 32 bytes of the file).
+constexpr size_t kVersionAt = 0;
+constexpr size_t kLastUpdateAt = 1;  // YY, MM, DD
+constexpr size_t kNumberOfRecordsAt = 4;
+constexpr size_t kHeaderLengthAt = 8;
+constexpr size_t kRecordLengthAt = 10;
+constexpr size_t kTableFlagsAt = 28;
+constexpr size_t kCodePageMarkAt = 29;
+constexpr size_t kTableHeaderSize = 32;
+
+// The field descriptors follow, 32 bytes each, up to the terminator byte.
+constexpr size_t kDescriptorsAt = kTableHeaderSize;
+constexpr size_t kDescriptorSize = 32;
+constexpr unsigned char kDescriptorsEnd = 0x0D;
+// Byte positions within a descriptor.
+constexpr size_t kFieldNameSize = 11;  // up to 10 characters, NUL-padded
+constexpr size_t kFieldTypeAt = 11;
+constexpr size_t kDisplacementAt = 12;  // Visual FoxPro: the field's position in the record
+constexpr size_t kFieldLengthAt = 16;
+constexpr size_t kDecimalCountAt = 17;
+constexpr size_t kFieldFlagsAt = 18;
+constexpr size_t kAutoincrementNextAt = 19;
+constexpr size_t kAutoincrementStepAt = 23;
+
+size_t DescriptorAt(size_t field) {
+  return kDescriptorsAt + kDescriptorSize * field;
+}
+
 [[noreturn]] void Invalid(const std::string& path, const std::string& reason) {
   throw TableError("Unable to open table: " + path + " (" + reason + ")");
 }
@@ -60,14 +88,38 @@ int TableSchema::FindField(std::string_view name) const {
   return -1;
 }
 
+void SetLastUpdate(int year, int month, int day, std::string* header) {
+  char* d = header->data() + kLastUpdateAt;
+  unsigned char yy = static_cast<unsigned char>(d[0]);
+  d[0] = static_cast<char>(yy >= 100 ? year - 1900 : year % 100);
+  d[1] = static_cast<char>(month);
+  d[2] = static_cast<char>(day);
+}
+
+void SetNumberOfRecords(uint32_t count, std::string* header) {
+  PutU32(header->data() + kNumberOfRecordsAt, count);
+}
+
+uint32_t AutoincrementNext(std::string_view header, size_t field) {
+  return GetU32(header.data() + DescriptorAt(field) + kAutoincrementNextAt);
+}
+
+void SetAutoincrementNext(size_t field, uint32_t next, std::string* header) {
+  PutU32(header->data() + DescriptorAt(field) + kAutoincrementNextAt, next);
+}
+
+uint32_t NumberOfRecords(std::string_view head) {
+  return GetU32(head.data() + kNumberOfRecordsAt);
+}
+
 TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const std::string& path) {
   const auto* h = reinterpret_cast<const unsigned char*>(head.data());
-  if (head.size() < 32 || file_size < 32)
+  if (head.size() < kTableHeaderSize || file_size < kTableHeaderSize)
     Invalid(path,
             "o arquivo é curto demais para ser uma tabela: tabela cortada; restaure-a de uma cópia "
             "de segurança");
   TableSchema s;
-  s.version = h[0];
+  s.version = h[kVersionAt];
   if (const char* dialect = OtherDialect(s.version)) {
     Invalid(path, std::string(dialect) + "; o Importador grava tabelas FoxPro e dBASE III");
   }
@@ -75,12 +127,12 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
     Invalid(path,
             "não é um arquivo de tabela: o primeiro byte não é o de nenhum tipo de tabela "
             "conhecido; confira o arquivo ou restaure a tabela de uma cópia de segurança");
-  s.record_count = GetU32(h + 4);
-  s.header_length = GetU16(h + 8);
-  s.record_length = GetU16(h + 10);
-  s.flags = h[28];
-  s.code_page = h[29];
-  if (s.header_length < 32 + 32 + 1)
+  s.record_count = GetU32(h + kNumberOfRecordsAt);
+  s.header_length = GetU16(h + kHeaderLengthAt);
+  s.record_length = GetU16(h + kRecordLengthAt);
+  s.flags = h[kTableFlagsAt];
+  s.code_page = h[kCodePageMarkAt];
+  if (s.header_length < kDescriptorsAt + kDescriptorSize + 1)
     Invalid(path,
             "o cabeçalho diz ter menos bytes do que cabem nele: cabeçalho danificado; restaure a "
             "tabela de uma cópia de segurança");
@@ -94,27 +146,29 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
             "tabela de uma cópia de segurança");
 
   uint32_t offset = 1;
-  size_t pos = 32;
+  size_t pos = kDescriptorsAt;
   int null_bits = 0;
   // Some writers of Visual FoxPro tables leave every field's position at 0, and readers add
   // up the widths instead; so does the engine then. One position 0 among real ones is damage.
-  const bool positions_stored = s.is_vfp() && head.size() >= 48 && GetU32(h + 32 + 12) != 0;
+  const bool positions_stored = s.is_vfp() &&
+                                head.size() >= DescriptorAt(0) + kDisplacementAt + 4 &&
+                                GetU32(h + DescriptorAt(0) + kDisplacementAt) != 0;
   std::string unplaced;  // a field without position while others have one
   for (;;) {
     if (pos >= s.header_length)
       Invalid(path,
               "a lista de campos do cabeçalho não termina: cabeçalho danificado; restaure a tabela "
               "de uma cópia de segurança");
-    if (h[pos] == 0x0D) break;
-    if (pos + 32 > s.header_length)
+    if (h[pos] == kDescriptorsEnd) break;
+    if (pos + kDescriptorSize > s.header_length)
       Invalid(path,
               "a lista de campos do cabeçalho não termina: cabeçalho danificado; restaure a tabela "
               "de uma cópia de segurança");
     const unsigned char* d = h + pos;
     FieldDef f;
     size_t n = 0;
-    while (n < 11 && d[n] != 0) ++n;
-    if (n == 0 || n > 10)
+    while (n < kFieldNameSize && d[n] != 0) ++n;
+    if (n == 0 || n > kFieldNameSize - 1)
       Invalid(path,
               "um nome de campo do cabeçalho não é válido: cabeçalho danificado; restaure a tabela "
               "de uma cópia de segurança");
@@ -124,13 +178,13 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
         Invalid(path,
                 "um nome de campo do cabeçalho não é válido: cabeçalho danificado; restaure a "
                 "tabela de uma cópia de segurança");
-    f.type = static_cast<char>(d[11]);
+    f.type = static_cast<char>(d[kFieldTypeAt]);
     if (!KnownType(f.type))
       Invalid(path, "o campo " + f.name +
                         " é de um tipo desconhecido: cabeçalho danificado; restaure a tabela de "
                         "uma cópia de segurança");
-    f.length = d[16];
-    f.decimals = d[17];
+    f.length = d[kFieldLengthAt];
+    f.decimals = d[kDecimalCountAt];
     if (f.type == 'C' && !s.is_vfp()) {
       // Clipper-era writers keep the high byte of long character widths in the decimals.
       f.length |= static_cast<uint32_t>(f.decimals) << 8;
@@ -142,10 +196,10 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
           "o campo " + f.name +
               " tem largura 0: cabeçalho danificado; restaure a tabela de uma cópia de segurança");
     if (s.is_vfp()) {
-      f.flags = d[18];
-      f.autoinc_next = GetU32(d + 19);
-      f.autoinc_step = d[23];
-      const uint32_t stored = GetU32(d + 12);
+      f.flags = d[kFieldFlagsAt];
+      f.autoinc_next = GetU32(d + kAutoincrementNextAt);
+      f.autoinc_step = d[kAutoincrementStepAt];
+      const uint32_t stored = GetU32(d + kDisplacementAt);
       if (!positions_stored) {
         if (stored != 0 && unplaced.empty()) unplaced = s.fields.front().name;
       } else if (stored == 0) {
@@ -174,7 +228,7 @@ TableSchema ParseTableHeader(std::string_view head, uint64_t file_size, const st
               "tabela de uma cópia de segurança");
     if (f.type == '0') s.null_flags_field = static_cast<int>(s.fields.size());
     s.fields.push_back(std::move(f));
-    pos += 32;
+    pos += kDescriptorSize;
   }
   if (s.fields.empty())
     Invalid(path,

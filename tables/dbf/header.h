@@ -33,7 +33,36 @@ struct TableSchema {
 
   // Index of the field with this name, case ignored; -1 when there is none.
   int FindField(std::string_view name) const;
+
+  // Where record `recno` (1 for the first) starts in the file.
+  uint64_t RecordOffset(uint32_t recno) const {
+    return header_length + static_cast<uint64_t>(recno - 1) * record_length;
+  }
+  // The size of the file holding `records` records: the header, the records and the
+  // end-of-file marker after them.
+  uint64_t FileSize(uint64_t records) const { return header_length + records * record_length + 1; }
 };
+
+// The byte after the last record.
+constexpr char kEndOfFileMarker = 0x1A;
+
+// The header bytes a writer changes, in `header`: the table's header as read, its field
+// descriptors included. The byte positions are this file's alone.
+//
+// The date of last update, in the convention the header already uses for its year
+// (year - 1900 or year % 100).
+void SetLastUpdate(int year, int month, int day, std::string* header);
+// The number of records.
+void SetNumberOfRecords(uint32_t count, std::string* header);
+// The autoincrement next value in the descriptor of field `field` (Visual FoxPro).
+uint32_t AutoincrementNext(std::string_view header, size_t field);
+void SetAutoincrementNext(size_t field, uint32_t next, std::string* header);
+
+// How many bytes from the start of a table's file NumberOfRecords needs.
+constexpr size_t kBytesForNumberOfRecords = 8;
+// The number of records in `head`, the first kBytesForNumberOfRecords bytes of a table's
+// file at least.
+uint32_t NumberOfRecords(std::string_view head);
 
 // Parses and validates the header of a table file. `head` holds at least the first
 // header_length bytes of the file (or the whole file when it is shorter); `file_size` is

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "kit/coding.h"
 #include "kit/error.h"
 #include "platform/file.h"
+#include "tables/dbf/header.h"
 #include "tables/table/table.h"
 
 namespace importador {
@@ -33,9 +33,9 @@ std::string ReadSmallFile(const std::string& path) {
 uint32_t RecordCountOf(const std::string& dbf_path) {
   FileStatus st;
   auto f = File::Open(dbf_path, File::Mode::kPeek, &st);
-  unsigned char b[8] = {};
-  if (!f || f->ReadAt(0, b, sizeof b) < sizeof b) return 0;
-  return GetU32(b + 4);
+  std::string head(kBytesForNumberOfRecords, '\0');
+  if (!f || f->ReadAt(0, head.data(), head.size()) < head.size()) return 0;
+  return NumberOfRecords(head);
 }
 
 std::string GenerationRecord::Format() const {

@@ -66,7 +66,6 @@ class Database {
 class Table;
 class CdxKeyCheck;
 struct SwapPair;
-struct SwapResult;
 
 // One field of the record being built (after Append).
 class Field {
@@ -214,15 +213,12 @@ std::string NoNewFilesMessage(const std::string& table_file, const std::string& 
 // extension, letter case as found on disk.
 std::string CompanionPath(const std::string& dbf_path, const char* extension);
 
-// The files an import writes beside the table at `dbf_path` (new contents, swap journal) and
-// that an exclusive open removes as leftovers of an interrupted one.
 // What a shared open says of the swap pending in the journal of the table at `dbf_path` (an
 // interrupted import or undo): empty when there is none.
 std::string PendingSwapNote(const std::string& dbf_path);
 
-// The note of commit_note() for a swap of the table at `full` that ended as `result`.
-std::string SwapNote(const std::string& full, const SwapResult& result);
-
+// The files an import writes beside the table at `dbf_path` (new contents, swap journal) and
+// that an exclusive open removes as leftovers of an interrupted one.
 std::vector<std::string> WorkFilesOf(const std::string& dbf_path);
 // The swap journal of the table at `dbf_path`.
 std::string JournalOf(const std::string& dbf_path);

@@ -55,7 +55,7 @@ TableReader::TableReader(const std::string& path) {
 
 std::string TableReader::Record(uint32_t recno) {
   std::string rec(schema_.record_length, '\0');
-  uint64_t at = schema_.header_length + static_cast<uint64_t>(recno - 1) * schema_.record_length;
+  uint64_t at = schema_.RecordOffset(recno);
   if (recno == 0 || recno > schema_.record_count ||
       dbf_->ReadAt(at, rec.data(), rec.size()) < rec.size())
     throw TableError("Não há o registro " + std::to_string(recno) + " em " + dbf_->path());
