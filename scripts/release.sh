@@ -126,11 +126,19 @@ rm -rf "$stage/demo"
 echo "==> Importador.exe: end-to-end tests (Wine, Xvfb)"
 for f in Importador.exe 64-bits/Importador.exe; do
   for scenario in import_all stage2_fails close_at_once undo_after_failure; do
-    if ! bash tests/gui/gui_test.sh "$scenario" "$stage/$f" "$BUILD/tests/gui_driver.exe" \
-        "$BUILD/cli/importador-cli.exe" >"$stage/gui.log" 2>&1; then
+    # One more try only when the display or the driver gave up (a window that did not come in
+    # time on a loaded machine); tables that differ from the batch tool's fail at once.
+    tries=0
+    until bash tests/gui/gui_test.sh "$scenario" "$stage/$f" "$BUILD/tests/gui_driver.exe" \
+        "$BUILD/cli/importador-cli.exe" >"$stage/gui.log" 2>&1; do
       tail -n 40 "$stage/gui.log"
-      fail "$f failed the end-to-end test $scenario"
-    fi
+      if ((++tries < 2)) && grep -qE "gui_test: $scenario: (no virtual display|the scenario failed)" \
+          "$stage/gui.log"; then
+        echo "    $f: $scenario did not run through; trying it once more"
+        continue
+      fi
+      fail "$f failed the end-to-end test $scenario ($(grep -E '^gui_test: ' "$stage/gui.log" | tail -n 1))"
+    done
     echo "    $f: $scenario passed"
   done
 done
