@@ -49,6 +49,11 @@ void Cut(const fs::path& file, size_t size) {
 
 constexpr int kEmployees = 0, kUnions = 3;
 
+// Batches and progress reports close together, so that a test can place a line in a batch
+// and a report between batches with a few dozen lines.
+constexpr LoadSchedule kSmallBatches = {
+    .first_batch_lines = 10, .batch_lines = 10, .progress_every_lines = 25};
+
 struct Case {
   const char* what;
   int stage;
@@ -312,8 +317,9 @@ TEST(LineFailureTest, MessagesKeepEveryByteAndSystemFailuresNameNoLine) {
 }
 
 TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
+  settings_.schedule = kSmallBatches;
   std::string lines;
-  for (int i = 0; i < 20000; i++) lines += "001SINDICATO " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 200; i++) lines += "001SINDICATO " + std::to_string(i) + "\r\n";
   const fs::path export_path = export_dir() / "sindicatos.txt";
   testing::WriteFile(export_path, lines);
   const auto before = Snapshot(root());
@@ -351,10 +357,11 @@ TEST_F(ImportDamageTest, RefusedLineIsToldBeforeAChangeFoundLater) {
   const std::string line = sample.substr(0, sample.find('\n') + 1);
   std::string bad = line;
   bad.replace(56, 8, "31022020");  // admission on 31 February
+  settings_.schedule = kSmallBatches;
   std::string lines;
-  // Batches grow from 256 lines: line 3000 is in the batch that ends at 3840, and the first
-  // progress (line 4096), which cuts the file, comes while the next one is read.
-  for (int i = 1; i <= 6000; i++) lines += i == 3000 ? bad : line;
+  // Batches of 10 lines: the first progress (line 25) cuts the file, and the reader finds the
+  // change at the file's end, reading on after line 40 while lines 31 to 40 are converted.
+  for (int i = 1; i <= 40; i++) lines += i == 35 ? bad : line;
   const fs::path export_path = export_dir() / "funcionarios.txt";
   testing::WriteFile(export_path, lines);
   bool changed = false;
@@ -368,8 +375,8 @@ TEST_F(ImportDamageTest, RefusedLineIsToldBeforeAChangeFoundLater) {
     });
     ADD_FAILURE() << "loaded a refused line";
   } catch (const ImportError& e) {
-    EXPECT_EQ(e.line(), 3000u) << e.what();
-    EXPECT_FALSE(std::string(e.what()).starts_with("The file changed")) << e.what();
+    EXPECT_EQ(e.line(), 35u) << e.what();
+    EXPECT_FALSE(std::string(e.what()).starts_with("O arquivo mudou")) << e.what();
   }
   EXPECT_TRUE(changed);
 }
