@@ -17,6 +17,7 @@
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/table/table.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
@@ -152,11 +153,7 @@ const std::vector<Case>& Cases() {
 
 class ImportDamageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::CopyFixture("ponto-loaded", root());
-    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.tables.decimal_separator = ',';
-  }
+  void SetUp() override { testing::LayPontoFolders(root(), "ponto-loaded", &settings_); }
   fs::path root() const { return dir_.path() / "ponto"; }
   fs::path export_dir() const { return root() / "export"; }
 
@@ -183,12 +180,11 @@ class ImportDamageTest : public ::testing::Test {
 };
 
 TEST_F(ImportDamageTest, RefusedAlikeByImportAndCheckWithFilesUntouched) {
-  const std::string first_employee =
-      testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt").substr(0, 186);
+  const std::string first_employee = testing::SampleExport("funcionarios.txt").substr(0, 186);
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root());
-    testing::CopyFixture("ponto-loaded", root());
+    testing::LayPontoFolders(root(), "ponto-loaded", &settings_);
     const fs::path export_path = export_dir() / "linhas.txt";
     testing::WriteFile(export_path, c.stage == kEmployees ? first_employee : "001X\n");
     c.damage(export_dir(), export_path);
@@ -238,8 +234,7 @@ TEST_F(ImportDamageTest, TableInUseIsNamedAsSuch) {
 // A refused line: the import stops with the first refusal, the check lists it in the same
 // words; a salary shows what the file held, and the separator that would have read it.
 TEST_F(ImportDamageTest, RefusedLineReportedAlike) {
-  const std::string sample =
-      testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt").substr(0, 186);
+  const std::string sample = testing::SampleExport("funcionarios.txt").substr(0, 186);
   struct LineCase {
     const char* what;
     int stage;
@@ -352,8 +347,7 @@ TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
 // the failure reported when the file turns out changed while the next batch was read: the
 // operator hears of the first thing wrong in the file's order, as line by line.
 TEST_F(ImportDamageTest, RefusedLineIsToldBeforeAChangeFoundLater) {
-  const std::string sample =
-      testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  const std::string sample = testing::SampleExport("funcionarios.txt");
   const std::string line = sample.substr(0, sample.find('\n') + 1);
   std::string bad = line;
   bad.replace(56, 8, "31022020");  // admission on 31 February
@@ -394,10 +388,7 @@ TEST_F(ImportDamageTest, CheckWarnsOfFilesThatLookWrong) {
     std::vector<std::pair<Kind, uint64_t>> want;  // kind and first line
   };
   const WarnCase cases[] = {
-      {"sample file",
-       "sindicatos.txt",
-       testing::ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt"),
-       {}},
+      {"sample file", "sindicatos.txt", testing::SampleExport("sindicatos.txt"), {}},
       {"accents written as UTF-8",
        "u.txt",
        union_line + "002SINDICATO DOS METAL\xC3\x9aRGICOS\r\n",

@@ -33,6 +33,7 @@
 #include "tables/table/table.h"
 #include "tables/table/table_reader.h"
 #include "tests/support/kill_at_every_step.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
@@ -57,11 +58,8 @@ class SwapTest : public ::testing::Test {
   // The empty tables of the time-keeping system and the sample employee file beside them.
   void Reset() {
     fs::remove_all(root());
-    testing::CopyFixture("ponto", root());
-    testing::WriteFile(export_path(),
-                       testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt"));
-    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.tables.decimal_separator = ',';
+    testing::LayPontoFolders(root(), "ponto", &settings_);
+    testing::WriteFile(export_path(), testing::SampleExport("funcionarios.txt"));
     old_ = TableBytes();
   }
 
@@ -131,7 +129,7 @@ class SwapTest : public ::testing::Test {
 
   // Loads the first `lines` lines of the sample file instead of all of it.
   std::string LoadFirstLines(int lines) {
-    std::string text = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+    std::string text = testing::SampleExport("funcionarios.txt");
     size_t at = 0;
     for (int i = 0; i < lines; ++i) at = text.find('\n', at) + 1;
     std::string path = (table_dir() / "parte.txt").string();
