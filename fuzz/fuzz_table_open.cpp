@@ -23,12 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using importador::TableError;
+using importador::fuzz::kIndexMark;
+using importador::fuzz::kMemoMark;
 using importador::fuzz::Read;
 using importador::fuzz::WorkDir;
 using importador::fuzz::Write;
-
-constexpr std::string_view kMemoMark = "#FPT#";
-constexpr std::string_view kIndexMark = "#CDX#";
 
 struct Parts {
   std::string_view dbf, memo, cdx;
