@@ -95,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     table.TableName = dbf;
     try {
       table.Open({.Exclusive = true});
-      table.RecordCount();
       table.Close();
     } catch (const TableError&) {
     }

@@ -328,10 +328,6 @@ std::unique_ptr<CdxKeyCheck> Table::NewKeyCheck() const {
   return std::make_unique<NumberedKeyCheck>(std::move(check), std::move(counters),
                                             impl_->schema.record_length);
 }
-uint32_t Table::RecordCount() const {
-  return impl_ ? impl_->count : 0;
-}
-
 std::string Table::NamedPath() const {
   std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
   path = DirectoryOf(path) + FindFileIgnoringCase(DirectoryOf(path), NameOf(path));
@@ -481,13 +477,6 @@ void Table::Open(const TableSettings& settings) {
       impl->autoincrement_fields.push_back(static_cast<int>(i));
   impl->memo_texts.resize(impl->schema.fields.size());
   impl_ = std::move(impl);
-}
-
-void Table::Zap() {
-  if (!impl_) return;
-  if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
-  StartReplace();
-  CommitReplace();
 }
 
 void Table::StartReplace() {
