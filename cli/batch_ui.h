@@ -3,30 +3,14 @@
 #define IMPORTADOR_CLI_BATCH_UI_H_
 
 #include <array>
-#include <chrono>
 #include <string>
 
+#include "cli/progress_line.h"
 #include "import/import_error.h"
 #include "import/import_run.h"
 #include "import/verify.h"
 
 namespace importador {
-
-// A percentage on standard error, only on a terminal and only for work that takes a while.
-class ProgressLine {
- public:
-  explicit ProgressLine(bool enabled) : enabled_(enabled) {}
-  void Start(const std::string& label);
-  void Update(const StageProgress& progress);
-  void Clear();
-
- private:
-  bool enabled_;
-  bool shown_ = false;
-  int last_percent_ = -1;
-  std::string label_;
-  std::chrono::steady_clock::time_point start_;
-};
 
 class BatchUi : public ImportUi {
  public:

@@ -34,6 +34,8 @@ std::string LoadedLine(const StageReport& report) {
          Seconds(report.seconds) + " s";
 }
 
+const char kWritingTableSuffix[] = ", gravando...";
+
 std::string NoteLine(const std::string& note) {
   return "Aviso: " + note;
 }

@@ -17,6 +17,8 @@ namespace importador {
 std::string NoFileGivenLine(const Stage& stage);
 // "<table>: N registro(s) carregado(s) de <export> em 0,12 s"
 std::string LoadedLine(const StageReport& report);
+// ", gravando...": after the percentage, once every line is read and the table is written.
+extern const char kWritingTableSuffix[];
 // "Aviso: <note>"
 std::string NoteLine(const std::string& note);
 // "<path>: sem problemas"

@@ -19,6 +19,15 @@ function(importador_sources out dir)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
+# The program's own code builds without a warning: a new one stops the build where it appears
+# instead of scrolling by in a log. Only the program's targets (these libraries, the programs):
+# the tests and the code of others are left to warn.
+function(importador_werror target)
+  if(IMPORTADOR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 # importador_library(NAME DIR [DEPS lib...]): the static library of folder DIR.
 set(IMPORTADOR_LIBRARIES "")
 function(importador_library name dir)
@@ -29,6 +38,7 @@ function(importador_library name dir)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX IMPORTADOR_DIR ${dir}
                                            IMPORTADOR_DEPS "${ARG_DEPS}")
+  importador_werror(${name})
   set(IMPORTADOR_LIBRARIES ${IMPORTADOR_LIBRARIES} ${name} PARENT_SCOPE)
 endfunction()
 define_property(TARGET PROPERTY IMPORTADOR_DIR BRIEF_DOCS "folder" FULL_DOCS "folder")

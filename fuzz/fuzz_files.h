@@ -1,4 +1,5 @@
-// Files for the fuzz targets: a work directory of the process's own and whole-file I/O.
+// Files for the fuzz targets: how an input carries several files, a work directory of the
+// process's own and whole-file I/O.
 #ifndef IMPORTADOR_FUZZ_FUZZ_FILES_H_
 #define IMPORTADOR_FUZZ_FUZZ_FILES_H_
 
@@ -11,6 +12,12 @@
 #include <string_view>
 
 namespace importador::fuzz {
+
+// One input carries a table and its companions: the .dbf first, then each companion after its
+// mark (fuzz/run.sh and the dictionaries write the same marks).
+inline constexpr std::string_view kMemoMark = "#FPT#";   // the memo file follows
+inline constexpr std::string_view kIndexMark = "#CDX#";  // the structural index follows
+inline constexpr std::string_view kTextMark = "#TXT#";   // the export file follows
 
 // One directory per process (jobs run side by side), removed at exit.
 class WorkDir {

@@ -35,13 +35,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using importador::ImportError;
+using importador::fuzz::kIndexMark;
+using importador::fuzz::kMemoMark;
+using importador::fuzz::kTextMark;
 using importador::fuzz::Read;
 using importador::fuzz::WorkDir;
 using importador::fuzz::Write;
-
-constexpr std::string_view kMemoMark = "#FPT#";
-constexpr std::string_view kIndexMark = "#CDX#";
-constexpr std::string_view kTextMark = "#TXT#";
 
 std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;

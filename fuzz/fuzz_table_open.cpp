@@ -23,12 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using importador::TableError;
+using importador::fuzz::kIndexMark;
+using importador::fuzz::kMemoMark;
 using importador::fuzz::Read;
 using importador::fuzz::WorkDir;
 using importador::fuzz::Write;
-
-constexpr std::string_view kMemoMark = "#FPT#";
-constexpr std::string_view kIndexMark = "#CDX#";
 
 struct Parts {
   std::string_view dbf, memo, cdx;
@@ -96,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     table.TableName = dbf;
     try {
       table.Open({.Exclusive = true});
-      table.RecordCount();
       table.Close();
     } catch (const TableError&) {
     }

@@ -22,8 +22,6 @@ namespace importador {
 
 namespace {
 
-constexpr uint64_t kProgressEveryLines = 4096;
-
 // Where a stage stands, for the failure's annotation.
 struct Position {
   uint64_t line = 0;
@@ -35,10 +33,8 @@ struct Position {
 // Lines are taken in batches: the batch converter turns those that convert cleanly into
 // records on two threads, and they are posted in file order; any other line goes the
 // one-line path, which posts it with its memo texts or fails exactly as the run must. The
-// next batch is read while the helper converts the current one.
-constexpr size_t kBatchLines = 4096;
+// next batch is read while the helper converts the current one (sizes in LoadSchedule).
 constexpr size_t kBatchBytes = 4 << 20;  // records of a batch, at most: wide tables take fewer
-constexpr size_t kFirstBatchLines = 256;
 
 // A batch with the texts its lines view and the numbers of those lines in the file.
 struct ReadBatch {
@@ -51,8 +47,8 @@ struct ReadBatch {
 
 // Reads up to `max_lines` non-empty lines into `batch`. Returns false once the file has no
 // more lines to give.
-bool ReadLines(ExportReader* reader, size_t max_lines, const ProgressFn& progress,
-               ReadBatch* batch) {
+bool ReadLines(ExportReader* reader, size_t max_lines, uint64_t progress_every,
+               const ProgressFn& progress, ReadBatch* batch) {
   batch->text.clear();
   batch->numbers.clear();
   batch->lines.lines.clear();
@@ -61,7 +57,7 @@ bool ReadLines(ExportReader* reader, size_t max_lines, const ProgressFn& progres
   bool more = true;
   std::string_view text;
   while (batch->numbers.size() < max_lines && (more = reader->Next(&text))) {
-    if (progress && reader->line_number() % kProgressEveryLines == 0) {
+    if (progress && reader->line_number() % progress_every == 0) {
       progress({reader->bytes_done(), reader->size(), reader->line_number()});
     }
     if (text.empty()) continue;
@@ -77,11 +73,13 @@ bool ReadLines(ExportReader* reader, size_t max_lines, const ProgressFn& progres
   return more;
 }
 
-uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Position* at,
-                   const ProgressFn& progress) {
+uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout,
+                   const LoadSchedule& schedule, Position* at, const ProgressFn& progress) {
   const LineConverter converter(layout, *table);
   const size_t length = converter.record_length();
-  const size_t batch_lines = std::clamp<size_t>(kBatchBytes / length, 16, kBatchLines);
+  const size_t batch_lines = std::max<size_t>(
+      1, std::min(schedule.batch_lines, std::max<size_t>(kBatchBytes / length, 16)));
+  const uint64_t progress_every = std::max<uint64_t>(schedule.progress_every_lines, 1);
   // Two batches: one converting, one being read. Declared before the converter, whose helper
   // must be gone before they are.
   ReadBatch batches[2];
@@ -95,10 +93,8 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
   LineLoader one_line(converter, table);
   uint64_t loaded = 0;
   at->line = 0;  // a failure while reading names no line already loaded
-  // The first batches are small, and grow: the helper starts converting while this thread is
-  // still reading, instead of waiting for a whole batch.
-  size_t next_lines = std::min<size_t>(kFirstBatchLines, batch_lines);
-  bool more = ReadLines(reader, next_lines, progress, &batches[0]);
+  size_t next_lines = std::clamp<size_t>(schedule.first_batch_lines, 1, batch_lines);
+  bool more = ReadLines(reader, next_lines, progress_every, progress, &batches[0]);
   if (!batches[0].lines.lines.empty()) batch.Start(&batches[0].lines);
   for (size_t cur = 0; !batches[cur].lines.lines.empty(); cur = 1 - cur) {
     ReadBatch& now = batches[cur];
@@ -111,7 +107,7 @@ uint64_t LoadLines(ExportReader* reader, Table* table, const Layout& layout, Pos
     if (more) {
       try {
         next_lines = std::min(next_lines * 2, batch_lines);
-        more = ReadLines(reader, next_lines, progress, &next);
+        more = ReadLines(reader, next_lines, progress_every, progress, &next);
       } catch (...) {
         read_failure = std::current_exception();  // ReadLines left no lines in `next`
       }
@@ -211,7 +207,7 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     report.note = table.swap_note();
     report.table_path = table.FullPath();
     table.StartReplace();
-    report.records = LoadLines(&reader, &table, *stage.layout, &at, progress);
+    report.records = LoadLines(&reader, &table, *stage.layout, settings.schedule, &at, progress);
     table.CommitReplace(/*keep_open=*/false);
     if (!report.note.empty())
       report.note +=
@@ -234,8 +230,8 @@ StageReport LoadStage(const Stage& stage, const std::string& export_path,
     }
     // What opening the table found of an earlier, interrupted import is reported even so.
     if (report.note.empty()) throw error;
-    ImportError with_note(std::string(error.what()) + "\n" + report.note, error.file(), error.line(),
-                     error.field());
+    ImportError with_note(std::string(error.what()) + "\n" + report.note, error.file(),
+                          error.line(), error.field());
     with_note.set_file_text(error.file_text());
     with_note.set_other_separator(error.other_separator());
     throw with_note;

@@ -5,16 +5,19 @@
 
 #include <string>
 
+#include "import/load_schedule.h"
 #include "import/stages.h"
 #include "tables/table/table.h"
 
 namespace importador {
 
 struct ImportSettings {
-  std::string data_dir;   // where secao.dbf and FUNCAO.dbf lie
+  std::string data_dir;  // where secao.dbf and FUNCAO.dbf lie
   // The decimal separator and the clock of every stage's table; each use of a table says
   // itself whether it needs the table for exclusive use.
   TableSettings tables;
+  // Batch sizes and progress reports of a stage; the defaults are the program's.
+  LoadSchedule schedule;
 };
 
 class StageTable {

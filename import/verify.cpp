@@ -1,5 +1,6 @@
 #include "import/verify.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
@@ -21,8 +22,6 @@
 namespace importador {
 
 namespace {
-
-constexpr uint64_t kProgressEveryLines = 4096;
 
 // True when every byte above 127 of `text` belongs to a well-formed UTF-8 sequence of two to
 // four bytes, and there is at least one: text written as UTF-8. Text in a single-byte code
@@ -193,11 +192,12 @@ uint64_t VerifyExportFile(const Stage& stage, const std::string& export_path,
   RecordLines records;
   uint64_t posted = 0;  // as the import would post them, to meet the table's limit as it does
   bool too_large = false;
+  const uint64_t progress_every = std::max<uint64_t>(settings.schedule.progress_every_lines, 1);
   std::string_view text;
   try {
     while (reader->Next(&text)) {
       uint64_t number = reader->line_number();
-      if (progress && number % kProgressEveryLines == 0) {
+      if (progress && number % progress_every == 0) {
         progress({reader->bytes_done(), reader->size(), number});
       }
       if (text.empty()) continue;

@@ -17,6 +17,7 @@
 #include "kit/error.h"
 #include "platform/file.h"
 #include "platform/file_faults.h"
+#include "platform/file_texts.h"
 
 namespace importador {
 
@@ -276,19 +277,18 @@ std::string OpenFailureReason(const std::string& path, const FileStatus& status)
   std::string native = NativePath(path);
   switch (status.code) {
     case FileStatus::kInUse:
-      return "está em uso por outro programa; feche esse programa e tente de novo";
+      return kFileInUseReason;
     case FileStatus::kNotRegular:
-      return "não é um arquivo comum (é uma pasta ou um dispositivo)";
+      return kNotRegularFileReason;
     case FileStatus::kNotFound:
-      return "o arquivo não existe";
+      return kFileNotFoundReason;
     case FileStatus::kAccessDenied:
       if (status.system_error == EROFS) return "o disco ou a pasta só permite leitura";
       if (struct stat st; ::stat(native.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
-        return "o arquivo está marcado como somente leitura; desmarque essa opção nas propriedades "
-               "do arquivo";
+        return kReadOnlyFileReason;
       if (::access(native.c_str(), R_OK) == 0)
         return "sem permissão para alterá-lo: ele pertence a outro usuário";
-      return "sem permissão para abri-lo; peça acesso a quem cuida da rede ou do computador";
+      return kNoAccessReason;
     default:
       return SystemMessage(status.system_error);
   }

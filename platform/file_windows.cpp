@@ -7,6 +7,7 @@
 #include "kit/error.h"
 #include "platform/file.h"
 #include "platform/file_faults.h"
+#include "platform/file_texts.h"
 #include "platform/wide_windows.h"
 
 namespace importador {
@@ -263,19 +264,18 @@ int OutOfMemoryError() {
 std::string OpenFailureReason(const std::string& path, const FileStatus& status) {
   switch (status.code) {
     case FileStatus::kInUse:
-      return "está em uso por outro programa; feche esse programa e tente de novo";
+      return kFileInUseReason;
     case FileStatus::kNotRegular:
-      return "não é um arquivo comum (é uma pasta ou um dispositivo)";
+      return kNotRegularFileReason;
     case FileStatus::kNotFound:
-      return "o arquivo não existe";
+      return kFileNotFoundReason;
     case FileStatus::kAccessDenied: {
       if (static_cast<DWORD>(status.system_error) == ERROR_WRITE_PROTECT)
         return "o disco está protegido contra gravação";
       DWORD a = GetFileAttributesW(Wide(path).c_str());
       if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) != 0)
-        return "o arquivo está marcado como somente leitura; desmarque essa opção nas propriedades "
-               "do arquivo";
-      return "sem permissão para abri-lo; peça acesso a quem cuida da rede ou do computador";
+        return kReadOnlyFileReason;
+      return kNoAccessReason;
     }
     default:
       return SystemMessage(status.system_error);

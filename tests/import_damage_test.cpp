@@ -17,6 +17,7 @@
 #include "kit/error.h"
 #include "platform/file.h"
 #include "tables/table/table.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
@@ -48,6 +49,11 @@ void Cut(const fs::path& file, size_t size) {
 }
 
 constexpr int kEmployees = 0, kUnions = 3;
+
+// Batches and progress reports close together, so that a test can place a line in a batch
+// and a report between batches with a few dozen lines.
+constexpr LoadSchedule kSmallBatches = {
+    .first_batch_lines = 10, .batch_lines = 10, .progress_every_lines = 25};
 
 struct Case {
   const char* what;
@@ -147,11 +153,7 @@ const std::vector<Case>& Cases() {
 
 class ImportDamageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::CopyFixture("ponto-loaded", root());
-    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.tables.decimal_separator = ',';
-  }
+  void SetUp() override { testing::LayPontoFolders(root(), "ponto-loaded", &settings_); }
   fs::path root() const { return dir_.path() / "ponto"; }
   fs::path export_dir() const { return root() / "export"; }
 
@@ -178,12 +180,11 @@ class ImportDamageTest : public ::testing::Test {
 };
 
 TEST_F(ImportDamageTest, RefusedAlikeByImportAndCheckWithFilesUntouched) {
-  const std::string first_employee =
-      testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt").substr(0, 186);
+  const std::string first_employee = testing::SampleExport("funcionarios.txt").substr(0, 186);
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root());
-    testing::CopyFixture("ponto-loaded", root());
+    testing::LayPontoFolders(root(), "ponto-loaded", &settings_);
     const fs::path export_path = export_dir() / "linhas.txt";
     testing::WriteFile(export_path, c.stage == kEmployees ? first_employee : "001X\n");
     c.damage(export_dir(), export_path);
@@ -233,8 +234,7 @@ TEST_F(ImportDamageTest, TableInUseIsNamedAsSuch) {
 // A refused line: the import stops with the first refusal, the check lists it in the same
 // words; a salary shows what the file held, and the separator that would have read it.
 TEST_F(ImportDamageTest, RefusedLineReportedAlike) {
-  const std::string sample =
-      testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt").substr(0, 186);
+  const std::string sample = testing::SampleExport("funcionarios.txt").substr(0, 186);
   struct LineCase {
     const char* what;
     int stage;
@@ -312,8 +312,9 @@ TEST(LineFailureTest, MessagesKeepEveryByteAndSystemFailuresNameNoLine) {
 }
 
 TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
+  settings_.schedule = kSmallBatches;
   std::string lines;
-  for (int i = 0; i < 20000; i++) lines += "001SINDICATO " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 200; i++) lines += "001SINDICATO " + std::to_string(i) + "\r\n";
   const fs::path export_path = export_dir() / "sindicatos.txt";
   testing::WriteFile(export_path, lines);
   const auto before = Snapshot(root());
@@ -346,15 +347,15 @@ TEST_F(ImportDamageTest, ExportFileChangedDuringTheStageLeavesTheTable) {
 // the failure reported when the file turns out changed while the next batch was read: the
 // operator hears of the first thing wrong in the file's order, as line by line.
 TEST_F(ImportDamageTest, RefusedLineIsToldBeforeAChangeFoundLater) {
-  const std::string sample =
-      testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  const std::string sample = testing::SampleExport("funcionarios.txt");
   const std::string line = sample.substr(0, sample.find('\n') + 1);
   std::string bad = line;
   bad.replace(56, 8, "31022020");  // admission on 31 February
+  settings_.schedule = kSmallBatches;
   std::string lines;
-  // Batches grow from 256 lines: line 3000 is in the batch that ends at 3840, and the first
-  // progress (line 4096), which cuts the file, comes while the next one is read.
-  for (int i = 1; i <= 6000; i++) lines += i == 3000 ? bad : line;
+  // Batches of 10 lines: the first progress (line 25) cuts the file, and the reader finds the
+  // change at the file's end, reading on after line 40 while lines 31 to 40 are converted.
+  for (int i = 1; i <= 40; i++) lines += i == 35 ? bad : line;
   const fs::path export_path = export_dir() / "funcionarios.txt";
   testing::WriteFile(export_path, lines);
   bool changed = false;
@@ -368,8 +369,8 @@ TEST_F(ImportDamageTest, RefusedLineIsToldBeforeAChangeFoundLater) {
     });
     ADD_FAILURE() << "loaded a refused line";
   } catch (const ImportError& e) {
-    EXPECT_EQ(e.line(), 3000u) << e.what();
-    EXPECT_FALSE(std::string(e.what()).starts_with("The file changed")) << e.what();
+    EXPECT_EQ(e.line(), 35u) << e.what();
+    EXPECT_FALSE(std::string(e.what()).starts_with("O arquivo mudou")) << e.what();
   }
   EXPECT_TRUE(changed);
 }
@@ -387,10 +388,7 @@ TEST_F(ImportDamageTest, CheckWarnsOfFilesThatLookWrong) {
     std::vector<std::pair<Kind, uint64_t>> want;  // kind and first line
   };
   const WarnCase cases[] = {
-      {"sample file",
-       "sindicatos.txt",
-       testing::ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt"),
-       {}},
+      {"sample file", "sindicatos.txt", testing::SampleExport("sindicatos.txt"), {}},
       {"accents written as UTF-8",
        "u.txt",
        union_line + "002SINDICATO DOS METAL\xC3\x9aRGICOS\r\n",

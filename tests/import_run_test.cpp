@@ -16,6 +16,7 @@
 #include "tables/table/table_reader.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
@@ -71,26 +72,20 @@ using testing::Snapshot;
 
 class ImportRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::CopyFixture("ponto", root());
-    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.tables.decimal_separator = ',';
-  }
+  void SetUp() override { testing::LayPontoFolders(root(), "ponto", &settings_); }
 
   fs::path root() const { return dir_.path() / "ponto"; }
   // An export file beside funciona.dbf and sindicat.dbf, as the operator keeps them.
   std::string Export(const std::string& name, const std::string& bytes) {
-    std::string path = (root() / "export" / name).string();
-    testing::WriteFile(path, bytes);
-    return path;
+    return testing::WriteExport(root(), name, bytes);
   }
   std::string SampleExport(const std::string& name) {
-    return Export(name, testing::ReadFile(testing::FixtureDir() / "ponto-export" / name));
+    return Export(name, testing::SampleExport(name));
   }
   // The reference tables in place of the empty ones, so that a failure has contents to keep.
   void StartLoaded() {
     fs::remove_all(root());
-    testing::CopyFixture("ponto-loaded", root());
+    testing::LayPontoFolders(root(), "ponto-loaded", &settings_);
   }
 
   ScratchDir dir_;
@@ -117,7 +112,7 @@ TEST_F(ImportRunTest, SampleExportGivesTheReferenceTables) {
 // Past the first batch of lines the records are built on two threads: every copy of the
 // sample must still come out as the reference record, byte for byte.
 TEST_F(ImportRunTest, LargeFileGivesTheSampleRecordsAgain) {
-  std::string sample = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  std::string sample = testing::SampleExport("funcionarios.txt");
   std::string big;
   const int kCopies = 1500;  // 15000 lines, several batches
   for (int i = 0; i < kCopies; i++) big += sample;
@@ -277,8 +272,7 @@ TEST_F(ImportRunTest, EmptyFilesEmptyTheTable) {
 // beside them, and names the export file, the line and the field.
 TEST_F(ImportRunTest, RefusedValueLeavesTheTableAsItWas) {
   StartLoaded();
-  const std::string good =
-      testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  const std::string good = testing::SampleExport("funcionarios.txt");
   const std::string line = good.substr(0, 186);  // one employee, CR LF included
   auto with = [&](size_t at, size_t n, const std::string& text) {
     std::string bad = line;
@@ -403,7 +397,7 @@ TEST_F(ImportRunTest, TableLackingAFieldFailsOnlyWhenALineNeedsIt) {
 
 TEST_F(ImportRunTest, VerifyListsEveryBadLineAndChangesNothing) {
   StartLoaded();
-  std::string good = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  std::string good = testing::SampleExport("funcionarios.txt");
   std::string line = good.substr(0, 186);
   std::string bad_date = line, bad_both = line;
   bad_date.replace(56, 8, "31022001");

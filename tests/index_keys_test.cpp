@@ -26,6 +26,7 @@
 #include "tables/table/table_reader.h"
 #include "tests/support/cdx_check.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/table_maker.h"
 #include "tests/support/test_files.h"
@@ -433,16 +434,10 @@ TEST_F(KeysTest, TagsThatCannotBeKeptRightAreRefused) {
 // the import.
 class KeysImportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::CopyFixture("ponto", root());
-    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.tables.decimal_separator = ',';
-  }
+  void SetUp() override { testing::LayPontoFolders(root(), "ponto", &settings_); }
   fs::path root() const { return dir_.path() / "ponto"; }
   std::string Export(const std::string& name, const std::string& bytes) {
-    std::string path = (root() / "export" / name).string();
-    WriteFile(path, bytes);
-    return path;
+    return testing::WriteExport(root(), name, bytes);
   }
   // Sets `options` on the tag `tag` of the index at `cdx`; returns the header's offset.
   static uint32_t MarkTag(const fs::path& dbf, const fs::path& cdx, const std::string& tag,
@@ -480,7 +475,7 @@ TEST_F(KeysImportTest, EmployeeTableWithAPrimaryCodeTagLoads) {
   want[at + 14] = 0x64;
   EXPECT_TRUE(ReadFile(cdx) == want);
 
-  const std::string sample = ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  const std::string sample = testing::SampleExport("funcionarios.txt");
   LoadStage(Stages()[0], Export("funcionarios.txt", sample), settings_, nullptr);
   const fs::path loaded = testing::FixtureDir() / "ponto-loaded/export";
   testing::ExpectRecordsOf(dbf, loaded / "funciona.json");
@@ -493,7 +488,7 @@ TEST_F(KeysImportTest, EmployeeTableWithAPrimaryCodeTagLoads) {
 // The sample with an empty line after the first, and the code of its third record given
 // again to its seventh: file lines 4 and 8.
 std::string SampleWithRepeatedCode() {
-  const std::string sample = ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+  const std::string sample = testing::SampleExport("funcionarios.txt");
   std::vector<std::string> lines;
   for (size_t at = 0; at < sample.size();) {
     size_t end = sample.find("\r\n", at);
@@ -572,7 +567,7 @@ TEST_F(KeysImportTest, VisualFoxProTableWithNullableKeyAndVarcharLoads) {
                                      {"DESC_SID", 'V', 50, 0, 0x02},
                                      {"_NullFlags", '0', 1, 0, 0x05}}));
   WriteFile(cdx, testing::MakeIndex({{"CODIGO", "CODIGO_SID", 4, 0x66}}));
-  const std::string sample = ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt");
+  const std::string sample = testing::SampleExport("sindicatos.txt");
   // Lines 3 and 1 swapped: the key order is not the record order.
   const std::string path = Export(
       "sindicatos.txt", sample.substr(sample.rfind("003")) + sample.substr(0, sample.rfind("003")));
@@ -626,7 +621,7 @@ TEST_F(KeysImportTest, VisualFoxProTableWithNullableKeyAndVarcharLoads) {
 // FOR condition, and a key of binary bytes, named readably by both.
 TEST_F(KeysImportTest, CheckAndImportAgreeOnEveryCandidateKey) {
   const fs::path dbf = root() / "export/sindicat.dbf", cdx = root() / "export/sindicat.cdx";
-  const std::string sample = ReadFile(testing::FixtureDir() / "ponto-export/sindicatos.txt");
+  const std::string sample = testing::SampleExport("sindicatos.txt");
   // The three unions, then the first again: code 001 on lines 1 and 4.
   const std::string path =
       Export("sindicatos.txt", sample + sample.substr(0, sample.find('\n') + 1));

@@ -10,6 +10,7 @@
 
 #include "import/import_run.h"
 #include "import/stages.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
@@ -20,7 +21,8 @@ namespace fs = std::filesystem;
 
 std::set<std::string> NamesIn(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -37,7 +39,8 @@ TEST(LetterCase, TableAndIndexUnderOtherCasesAreLoadedInPlace) {
     SCOPED_TRACE(std::string(c.dbf) + " + " + c.cdx);
     testing::ScratchDir dir;
     fs::path root = dir.path() / "ponto";
-    testing::CopyFixture("ponto", root);
+    ImportSettings settings;
+    testing::LayPontoFolders(root, "ponto", &settings);
     fs::path data = root / "FOLHA/FIRMA1";
     fs::rename(data / "secao.dbf", data / "tmp.dbf");
     fs::rename(data / "tmp.dbf", data / c.dbf);
@@ -45,12 +48,8 @@ TEST(LetterCase, TableAndIndexUnderOtherCasesAreLoadedInPlace) {
     fs::rename(data / "tmp.cdx", data / c.cdx);
     std::set<std::string> before = NamesIn(data);
 
-    ImportSettings settings;
-    settings.data_dir = data.string();
-    settings.tables.decimal_separator = ',';
     std::string export_path = (root / "export/secoes.txt").string();
-    testing::WriteFile(export_path,
-                       testing::ReadFile(testing::FixtureDir() / "ponto-export/secoes.txt"));
+    testing::WriteFile(export_path, testing::SampleExport("secoes.txt"));
     LoadStage(Stages()[1], export_path, settings, nullptr);
 
     // Every name that was there is still there; what is new is only the previous generation

@@ -23,6 +23,7 @@
 #include "tables/table/generation.h"
 #include "tables/table/table.h"
 #include "tests/support/cdx_check.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/test_files.h"
 
 namespace importador {
@@ -38,11 +39,8 @@ constexpr size_t kMaxStates = 1500;
 class PowerCutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::CopyFixture("ponto", root());
-    testing::WriteFile(export_path(),
-                       testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt"));
-    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.tables.decimal_separator = ',';
+    testing::LayPontoFolders(root(), "ponto", &settings_);
+    testing::WriteFile(export_path(), testing::SampleExport("funcionarios.txt"));
     Remember("antes");
   }
 

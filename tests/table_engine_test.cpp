@@ -102,11 +102,11 @@ TEST_F(TableTest, ExactMessages) {
        },
        "Unable to open table: " + Full("fox2memo.dbf") +
            " (está em uso por outro programa; feche esse programa e tente de novo)"},
-      {"zap without exclusive use",
+      {"replacement without exclusive use",
        [&] {
          auto t = Make("dbase3.dbf", false);
          t->Open();
-         t->Zap();
+         t->StartReplace();
        },
        "Table must be opened in Exclusive mode to perform this operation"},
       {"unknown database",
@@ -165,13 +165,15 @@ TEST_F(TableTest, ExactMessages) {
   EXPECT_NE(m.find("SALDO"), std::string::npos) << m;
 }
 
+// Emptied by a replacement with no records, as an export file with no lines empties it.
 TEST_F(TableTest, ZapKeepsTheStructure) {
   std::string before = testing::ReadFile(dir_ / "fox2memo.dbf");
   auto t = Make("fox2memo.dbf");
   t->Open();
-  t->Zap();
-  EXPECT_EQ(t->RecordCount(), 0u);
+  t->StartReplace();
+  t->CommitReplace();
   t->Close();
+  EXPECT_EQ(TableReader(dir_ / "fox2memo.dbf").record_count(), 0u);
 
   std::string after = testing::ReadFile(dir_ / "fox2memo.dbf");
   uint16_t header_length = static_cast<uint8_t>(before[8]) | (static_cast<uint8_t>(before[9]) << 8);
@@ -402,9 +404,9 @@ TEST_F(TableTest, FieldPositionsOfZeroAreTakenFromTheWidths) {
       0x30, kTableHasCdx, {{"ID", 'I', 4}, {"CODIGO", 'C', 5}, {"QTD", 'N', 4}, {"DATA", 'D', 8}});
   for (size_t d = 32; bytes[d] != '\r'; d += 32) bytes.replace(d + 12, 4, std::string(4, '\0'));
   testing::WriteFile(dir_ / "zero.dbf", bytes);
-  testing::WriteFile(dir_ / "zero.cdx",
-                     testing::MakeIndex(
-                         {{"CODIGO", "CODIGO", 5}, {"QTD", "QTD", 8}, {"DATA", "DTOS(DATA)", 8}}));
+  testing::WriteFile(
+      dir_ / "zero.cdx",
+      testing::MakeIndex({{"CODIGO", "CODIGO", 5}, {"QTD", "QTD", 8}, {"DATA", "DTOS(DATA)", 8}}));
   const char* const rows[][4] = {
       {"12", "bb", "7", "02/01/2024"}, {"-1", "aa", "-30", "31/12/2023"}, {"5", "cc", "0", ""}};
   {

@@ -23,6 +23,7 @@
 #include "tables/dbf/memo_file.h"
 #include "tables/table/table.h"
 #include "tests/support/fixed_clock.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
@@ -40,9 +41,7 @@ struct FaultGuard {
 class LimitsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::CopyFixture("ponto-loaded", root());
-    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.tables.decimal_separator = ',';
+    testing::LayPontoFolders(root(), "ponto-loaded", &settings_);
     settings_.tables.clock = &clock_;
     export_path_ = (root() / "export/funcionarios.txt").string();
     testing::WriteFile(export_path_, testing::ReadFile(reference() / "funcionarios.txt"));

@@ -32,6 +32,8 @@
 #include "tables/table/generation.h"
 #include "tables/table/table.h"
 #include "tables/table/table_reader.h"
+#include "tests/support/kill_at_every_step.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
@@ -56,11 +58,8 @@ class SwapTest : public ::testing::Test {
   // The empty tables of the time-keeping system and the sample employee file beside them.
   void Reset() {
     fs::remove_all(root());
-    testing::CopyFixture("ponto", root());
-    testing::WriteFile(export_path(),
-                       testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt"));
-    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.tables.decimal_separator = ',';
+    testing::LayPontoFolders(root(), "ponto", &settings_);
+    testing::WriteFile(export_path(), testing::SampleExport("funcionarios.txt"));
     old_ = TableBytes();
   }
 
@@ -130,7 +129,7 @@ class SwapTest : public ::testing::Test {
 
   // Loads the first `lines` lines of the sample file instead of all of it.
   std::string LoadFirstLines(int lines) {
-    std::string text = testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt");
+    std::string text = testing::SampleExport("funcionarios.txt");
     size_t at = 0;
     for (int i = 0; i < lines; ++i) at = text.find('\n', at) + 1;
     std::string path = (table_dir() / "parte.txt").string();
@@ -583,64 +582,44 @@ TEST_F(SwapTest, SecondProgramAtEveryStepFindsTheTableTaken) {
   EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 
-// Loads in a child process that ends abruptly at the k-th changing file call; true when the
-// child got that far. It kills itself, as a crash or a power cut would end it: nothing of
-// the process runs after, not even a sanitizer's checks at exit of threads left running.
-bool LoadKilledAtCall(SwapTest* test, int k, const std::function<std::string()>& load) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::atomic<int> n{0};
-    SetFileFaultHook([&](FileOp op, const std::string&) {
-      if (op != FileOp::kWrite && ++n == k) raise(SIGKILL);
-      return false;
-    });
-    load();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  (void)test;
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
 TEST_F(SwapTest, KilledAtEveryStepThenOpenedGivesOldOrNew) {
   int old_seen = 0, new_seen = 0;
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE("killed at call " + std::to_string(k));
-    Reset();
-    if (!LoadKilledAtCall(this, k, [this] { return Load(); })) break;
-    OpenExclusive();
-    EXPECT_EQ(Leftovers(), std::vector<std::string>());
-    if (TableBytes() == old_) {
-      ++old_seen;
-    } else {
-      ExpectNew();
-      ++new_seen;
-    }
-  }
+  testing::KillAtEveryStep([this] { Reset(); }, [this] { Load(); },
+                           [&] {
+                             OpenExclusive();
+                             EXPECT_EQ(Leftovers(), std::vector<std::string>());
+                             if (TableBytes() == old_) {
+                               ++old_seen;
+                             } else {
+                               ExpectNew();
+                               ++new_seen;
+                             }
+                           });
   EXPECT_GT(old_seen, 0);
   EXPECT_GT(new_seen, 0);
 }
 
 TEST_F(SwapTest, UndoKilledAtEveryStepLeavesOldOrNew) {
   int undone_seen = 0, kept_seen = 0;
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE("killed at call " + std::to_string(k));
-    Reset();
-    ASSERT_EQ(Load(), "");
-    if (!LoadKilledAtCall(this, k, [this] { return Undo(false); })) break;
-    OpenExclusive();
-    EXPECT_EQ(Leftovers(), std::vector<std::string>());
-    if (TableBytes() == old_) {
-      ++undone_seen;
-    } else {
-      ExpectNew();
-      ++kept_seen;
-      // Not undone yet: the undo can still be done, the previous generation intact.
-      ASSERT_EQ(Undo(false), "");
-      ExpectOld();
-    }
-  }
+  testing::KillAtEveryStep(
+      [this] {
+        Reset();
+        ASSERT_EQ(Load(), "");
+      },
+      [this] { Undo(false); },
+      [&] {
+        OpenExclusive();
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        if (TableBytes() == old_) {
+          ++undone_seen;
+        } else {
+          ExpectNew();
+          ++kept_seen;
+          // Not undone yet: the undo can still be done, the previous generation intact.
+          ASSERT_EQ(Undo(false), "");
+          ExpectOld();
+        }
+      });
   EXPECT_GT(undone_seen, 0);
   EXPECT_GT(kept_seen, 0);
 }
@@ -721,63 +700,65 @@ TEST_F(SwapTest, InterruptionThreadThatCannotStartIsAFailure) {
 // never comes back), and while the undo is pending a look at the table calls it an undo.
 TEST_F(SwapTest, InterruptedUndoAskedForAgainIsDoneOnce) {
   int pending_seen = 0;
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE("undo killed at call " + std::to_string(k));
-    Reset();
-    ASSERT_EQ(Load(), "");
-    if (!LoadKilledAtCall(this, k, [this] { return Undo(false); })) break;
-    const bool journal = fs::exists(table_dir() / "funciona.dbf.troca");
-    // Every file in place: it had ended (only its journal may be left), a new undo is a new one.
-    if (TableBytes() == old_ && !fs::exists(table_dir() / "funciona.dbf.desfazer.novo")) continue;
-    if (journal && fs::exists(table_dir() / "funciona.dbf.desfazer.novo")) {
-      ++pending_seen;
-      const std::string note = TableReader(dbf().string()).swap_note();
-      EXPECT_NE(note.find("O desfazer da importação de"), std::string::npos) << note;
-      UndoStatus status = InspectUndo(dbf().string());
-      EXPECT_TRUE(status.pending_undo);
-      EXPECT_EQ(status.refusal.find("changed after"), std::string::npos) << status.refusal;
-    }
-    ASSERT_EQ(Undo(false), "");
-    ExpectOld();
-    EXPECT_EQ(Leftovers(), std::vector<std::string>());
-    // The undone import is the previous generation: a further undo brings it back.
-    ASSERT_EQ(Undo(false), "");
-    ExpectNew();
-  }
+  testing::KillAtEveryStep(
+      [this] {
+        Reset();
+        ASSERT_EQ(Load(), "");
+      },
+      [this] { Undo(false); },
+      [&] {
+        const bool journal = fs::exists(table_dir() / "funciona.dbf.troca");
+        // Every file in place: it had ended (only its journal may be left), a new undo is a
+        // new one.
+        if (TableBytes() == old_ && !fs::exists(table_dir() / "funciona.dbf.desfazer.novo")) return;
+        if (journal && fs::exists(table_dir() / "funciona.dbf.desfazer.novo")) {
+          ++pending_seen;
+          const std::string note = TableReader(dbf().string()).swap_note();
+          EXPECT_NE(note.find("O desfazer da importação de"), std::string::npos) << note;
+          UndoStatus status = InspectUndo(dbf().string());
+          EXPECT_TRUE(status.pending_undo);
+          EXPECT_EQ(status.refusal.find("changed after"), std::string::npos) << status.refusal;
+        }
+        ASSERT_EQ(Undo(false), "");
+        ExpectOld();
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        // The undone import is the previous generation: a further undo brings it back.
+        ASSERT_EQ(Undo(false), "");
+        ExpectNew();
+      });
   EXPECT_GT(pending_seen, 0);
 }
 
 TEST_F(SwapTest, TableChangedAfterAnInterruptedSwapKeepsTheOtherProgramsData) {
   int decided = 0, mixed = 0;
-  for (int k = 1;; ++k) {
-    SCOPED_TRACE("killed at call " + std::to_string(k));
-    Reset();
-    if (!LoadKilledAtCall(this, k, [this] { return Load(); })) break;
-    if (!fs::exists(table_dir() / "funciona.dbf.troca")) continue;
-    bool staged = fs::exists(table_dir() / "funciona.dbf.novo") ||
-                  fs::exists(table_dir() / "funciona.fpt.novo") ||
-                  fs::exists(table_dir() / "funciona.cdx.novo");
-    if (!staged) continue;
-    ++decided;
-    const bool dbf_replaced = !fs::exists(table_dir() / "funciona.dbf.novo");
-    // Another program writes the table: one more byte of memo file, and a touched header.
-    std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
-    testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
-    std::string note = OpenExclusive();
-    EXPECT_NE(note.find("não foi aplicada e precisa ser repetida"), std::string::npos) << note;
-    if (dbf_replaced) {
-      // The files are of two generations: said file by file, with what to do.
-      ++mixed;
-      EXPECT_NE(note.find("Os arquivos da tabela não são todos da mesma geração: " +
-                          (table_dir() / "funciona.dbf").string()),
-                std::string::npos)
-          << note;
-      EXPECT_NE(note.find(" da importação interrompida"), std::string::npos) << note;
-      EXPECT_NE(note.find("importe-a de novo"), std::string::npos) << note;
-    }
-    EXPECT_EQ(testing::ReadFile(table_dir() / "funciona.fpt"), fpt + "X");
-    EXPECT_EQ(Leftovers(), std::vector<std::string>());
-  }
+  testing::KillAtEveryStep(
+      [this] { Reset(); }, [this] { Load(); },
+      [&] {
+        if (!fs::exists(table_dir() / "funciona.dbf.troca")) return;
+        bool staged = fs::exists(table_dir() / "funciona.dbf.novo") ||
+                      fs::exists(table_dir() / "funciona.fpt.novo") ||
+                      fs::exists(table_dir() / "funciona.cdx.novo");
+        if (!staged) return;
+        ++decided;
+        const bool dbf_replaced = !fs::exists(table_dir() / "funciona.dbf.novo");
+        // Another program writes the table: one more byte of memo file, and a touched header.
+        std::string fpt = testing::ReadFile(table_dir() / "funciona.fpt");
+        testing::WriteFile(table_dir() / "funciona.fpt", fpt + "X");
+        std::string note = OpenExclusive();
+        EXPECT_NE(note.find("não foi aplicada e precisa ser repetida"), std::string::npos) << note;
+        if (dbf_replaced) {
+          // The files are of two generations: said file by file, with what to do.
+          ++mixed;
+          EXPECT_NE(note.find("Os arquivos da tabela não são todos da mesma geração: " +
+                              (table_dir() / "funciona.dbf").string()),
+                    std::string::npos)
+              << note;
+          EXPECT_NE(note.find(" da importação interrompida"), std::string::npos) << note;
+          EXPECT_NE(note.find("importe-a de novo"), std::string::npos) << note;
+        }
+        EXPECT_EQ(testing::ReadFile(table_dir() / "funciona.fpt"), fpt + "X");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+      });
   EXPECT_GT(decided, 0);
   EXPECT_GT(mixed, 0);
 }

@@ -14,6 +14,7 @@
 #include "platform/file_faults.h"
 #include "tables/table/generation.h"
 #include "tables/table/table.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/table_expect.h"
 #include "tests/support/test_files.h"
 
@@ -26,11 +27,7 @@ const char* kTableFiles[] = {"funciona.dbf", "funciona.fpt", "funciona.cdx"};
 
 class TableSyncTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::CopyFixture("ponto", root());
-    settings_.data_dir = (root() / "FOLHA/FIRMA1").string();
-    settings_.tables.decimal_separator = ',';
-  }
+  void SetUp() override { testing::LayPontoFolders(root(), "ponto", &settings_); }
 
   fs::path root() const { return dir_.path() / "ponto"; }
   fs::path table_dir() const { return root() / "export"; }

@@ -13,6 +13,7 @@
 #include "import/import_run.h"
 #include "platform/file.h"
 #include "tables/table/table.h"
+#include "tests/support/ponto_folders.h"
 #include "tests/support/test_files.h"
 
 namespace importador {
@@ -23,11 +24,8 @@ namespace fs = std::filesystem;
 class UndoRestartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::CopyFixture("ponto", root());
-    testing::WriteFile(root() / "export/funcionarios.txt",
-                       testing::ReadFile(testing::FixtureDir() / "ponto-export/funcionarios.txt"));
-    settings_.data_dir = data_dir();
-    settings_.tables.decimal_separator = ',';
+    testing::LayPontoFolders(root(), "ponto", &settings_);
+    testing::WriteExport(root(), "funcionarios.txt", testing::SampleExport("funcionarios.txt"));
   }
   fs::path root() const { return dir_.path() / "ponto"; }
   std::string data_dir() const { return (root() / "FOLHA/FIRMA1").string(); }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/file.h"
+#include "platform/file_texts.h"
 #include "tables/table/staged_files.h"
 
 namespace importador {
@@ -318,8 +319,7 @@ FileFingerprint FingerprintOf(const std::string& path, bool contents) {
   auto file = File::Open(path, File::Mode::kPeek, &st);
   if (!file) {
     if (st.code == FileStatus::kNotFound) return FileFingerprint();
-    throw TableError("Unable to open table: " + AbsolutePath(path) +
-                     " (está em uso por outro programa; feche esse programa e tente de novo)");
+    throw TableError("Unable to open table: " + AbsolutePath(path) + " (" + kFileInUseReason + ")");
   }
   return FingerprintOf(file.get(), contents);
 }
@@ -489,15 +489,12 @@ SwapRecovery RecoverSwap(const std::string& journal, const std::string& table) {
         FileStatus st;
         auto file = File::Open(p.staged, File::Mode::kExclusiveRenamable, &st);
         if (!file)
-          throw TableError(
-              "Unable to open table: " + table +
-              " (está em uso por outro programa; feche esse programa e tente de novo)");
+          throw TableError("Unable to open table: " + table + " (" + kFileInUseReason + ")");
         held.push_back(std::move(file));
       }
       f = Examine(journal);  // as it is now that nobody else can change it
       if (!f.as_recorded)
-        throw TableError("Unable to open table: " + table +
-                         " (está em uso por outro programa; feche esse programa e tente de novo)");
+        throw TableError("Unable to open table: " + table + " (" + kFileInUseReason + ")");
     }
     for (const SwapPair& p : f.pairs) {
       if (FileExists(p.staged)) (void)PutInPlace(p);

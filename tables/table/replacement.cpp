@@ -57,13 +57,6 @@ std::unique_ptr<CdxKeyCheck> Table::NewKeyCheck() const {
                                             impl_->schema.record_length);
 }
 
-void Table::Zap() {
-  if (!impl_) return;
-  if (!impl_->exclusive) throw TableError(kExclusiveNeeded);
-  StartReplace();
-  CommitReplace();
-}
-
 void Table::StartReplace() {
   if (!impl_) throw TableError(kClosed);
   if (!impl_->exclusive) throw TableError(kExclusiveNeeded);

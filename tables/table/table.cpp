@@ -79,10 +79,6 @@ const TableSchema& Table::schema() const {
   if (!impl_) throw TableError(kClosed);
   return impl_->schema;
 }
-uint32_t Table::RecordCount() const {
-  return impl_ ? impl_->count : 0;
-}
-
 std::string Table::NamedPath() const {
   std::string path = ResolveTablePath(TableName, DatabaseName, databases_);
   path = DirectoryOf(path) + FindFileIgnoringCase(DirectoryOf(path), NameOf(path));

@@ -108,10 +108,6 @@ class Table {
   std::string Locate() const;
   // The same before its links are followed: where other programs look for its memo and index.
   std::string NamedPath() const;
-  // Removes every record, keeping the structure, all at once (a replacement with no records).
-  // Needs exclusive use; nothing on a closed table. Used by tests only: the import replaces
-  // the contents instead.
-  void Zap();
   // Closes the table; a pending record is dropped, an uncommitted replacement rolled back.
   void Close();
   // Starts a new record, every field empty; nothing is written yet.
@@ -166,7 +162,6 @@ class Table {
   // Full path of the table file, as the last Open resolved it.
   std::string FullPath() const;
   const TableSchema& schema() const;
-  uint32_t RecordCount() const;  // tests and fuzzing only
   // What the last Open found of an interrupted import of this table, and what it did with it
   // (an exclusive open finishes or drops it; a shared one only says what the next import
   // will do). Empty when there was nothing.
