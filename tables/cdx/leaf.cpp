@@ -1,28 +1,15 @@
 #include "tables/cdx/leaf.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "kit/bytes.h"
 #include "kit/coding.h"
 
 namespace importador {
 namespace cdx {
 
 namespace {
-
-uint64_t Load8(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-// Index of the first differing byte of two different words loaded from memory.
-int FirstDifference(uint64_t a, uint64_t b) {
-  uint64_t x = a ^ b;
-  int bit = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
-  return bit / 8;
-}
 
 // The header of a leaf page: node header, free bytes, entry widths.
 void WriteLeafHeader(uint16_t attributes, int count, uint32_t left, uint32_t right,
@@ -42,22 +29,14 @@ void WriteLeafHeader(uint16_t attributes, int count, uint32_t left, uint32_t rig
 // Keys run to dozens of bytes and every key is measured twice (layout, then writing), so both
 // counts go a word at a time.
 int TrailCount(const uint8_t* key, int key_length, uint8_t pad) {
-  const uint64_t pads = 0x0101010101010101ull * pad;
-  int n = key_length;
-  while (n >= 8 && Load8(key + n - 8) == pads) n -= 8;
+  int n = static_cast<int>(DropTrailingWordsOf(key, static_cast<size_t>(key_length), pad));
   while (n > 0 && key[n - 1] == pad) n--;
   return key_length - n;
 }
 
 int DupCount(const uint8_t* prev, int prev_trail, const uint8_t* key, int key_length, int trail) {
-  int limit = key_length - std::max(trail, prev_trail);
-  int n = 0;
-  for (; n + 8 <= limit; n += 8) {
-    uint64_t a = Load8(prev + n), b = Load8(key + n);
-    if (a != b) return n + FirstDifference(a, b);
-  }
-  while (n < limit && prev[n] == key[n]) n++;
-  return n;
+  const int limit = key_length - std::max(trail, prev_trail);
+  return limit <= 0 ? 0 : static_cast<int>(SameLeadingBytes(prev, key, static_cast<size_t>(limit)));
 }
 
 LeafPacker::LeafPacker(uint16_t key_length, uint8_t pad, const LeafWidths& widths, uint8_t* page)
@@ -102,7 +81,7 @@ void LeafPacker::Finish(uint16_t attributes, uint32_t left, uint32_t right) {
 ShortLeafPacker::ShortLeafPacker(uint16_t key_length, uint8_t pad, const LeafWidths& widths,
                                  uint8_t* page)
     : key_length_(key_length),
-      pads_((0x0101010101010101ull * pad) & ~uint64_t{0} << (64 - 8 * key_length)),
+      pads_(EveryByte(pad) & ~uint64_t{0} << (64 - 8 * key_length)),
       widths_(widths),
       page_(page) {
   Clear();
@@ -119,11 +98,11 @@ void ShortLeafPacker::Clear() {
 bool ShortLeafPacker::Add(uint64_t key, uint32_t recno) {
   // The bytes below the key are zero in both words, so they count as trailing pad bytes.
   const uint64_t x = key ^ pads_;
-  const int trail = x == 0 ? key_length_ : std::countr_zero(x) / 8 - (8 - key_length_);
+  const int trail = x == 0 ? key_length_ : LowZeroBytes(x) - (8 - key_length_);
   int dup = 0;
   if (prev_trail_ >= 0) {
     const uint64_t d = key ^ prev_;
-    const int same = d == 0 ? 8 : std::countl_zero(d) / 8;
+    const int same = HighZeroBytes(d);
     dup = std::min(same, key_length_ - std::max(trail, prev_trail_));
   }
   const int stored = key_length_ - dup - trail;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kit/bytes.h"
+
 namespace importador {
 
 namespace {
@@ -74,17 +76,6 @@ constexpr bool ShiftsAsciiLetters(const CaseTable& t, int from, int to) {
 static_assert(ShiftsAsciiLetters(kUpper, 'a', 'z'));
 static_assert(ShiftsAsciiLetters(kLower, 'A', 'Z'));
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
-// Flips bit 0x20 of the bytes in from..to of a word of ASCII bytes. No byte carries into the
-// next: each is below 0x80 and gains less than 0x80.
-uint64_t ShiftAsciiLetters(uint64_t v, int from, int to) {
-  uint64_t at_least = v + kOnes * static_cast<uint64_t>(0x80 - from);
-  uint64_t above = v + kOnes * static_cast<uint64_t>(0x80 - to - 1);
-  return v ^ ((at_least & ~above & kHighBits) >> 2);
-}
-
 }  // namespace
 
 void MapBytes(const unsigned char* table, char* text, int length) {
@@ -92,14 +83,13 @@ void MapBytes(const unsigned char* table, char* text, int length) {
   if (table == kUpper.data() || table == kLower.data()) {
     const int from = table == kUpper.data() ? 'a' : 'A';
     for (; i + 8 <= length; i += 8) {
-      uint64_t v;
-      std::memcpy(&v, text + i, 8);
-      if ((v & kHighBits) != 0) {  // the code page's own letters: the table
+      uint64_t v = LoadWord(text + i);
+      if (AnyTopBit(v)) {  // the code page's own letters: the table
         for (int k = i; k < i + 8; ++k)
           text[k] = static_cast<char>(table[static_cast<unsigned char>(text[k])]);
         continue;
       }
-      v = ShiftAsciiLetters(v, from, from + 25);
+      v = FlipBit5InRange(v, static_cast<uint8_t>(from), static_cast<uint8_t>(from + 25));
       std::memcpy(text + i, &v, 8);
     }
   }
