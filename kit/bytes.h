@@ -1,5 +1,5 @@
 // Word-at-a-time byte tricks: eight bytes of a text taken as one 64-bit number, so that one
-// comparison or one add does the work of eight. Each function gives exactly what the plain
+// comparison does the work of eight. Each function gives exactly what the plain
 // loop over the bytes named beside it gives (tests/bytes_test.cpp holds them to those loops);
 // they live here, not in the helpers that use them, so that each is proven once.
 #ifndef IMPORTADOR_KIT_BYTES_H_
@@ -15,8 +15,6 @@ namespace importador {
 // 0x01 in every byte: times a byte value, that value in every byte. A byte is below 256, so
 // the product of each lane stays in its lane.
 inline constexpr uint64_t kEveryByteOne = 0x0101010101010101ull;
-// The top bit of every byte.
-inline constexpr uint64_t kEveryByteTopBit = 0x8080808080808080ull;
 
 // The eight bytes at `p` in the machine's byte order. Through memcpy: `p` needs no alignment
 // and the compilers make it one load.
@@ -29,12 +27,6 @@ inline uint64_t LoadWord(const void* p) {
 // A word whose eight bytes are all `b`.
 constexpr uint64_t EveryByte(uint8_t b) {
   return kEveryByteOne * b;
-}
-
-// True when some byte of `v` is 0x80 or above: the word is not all ASCII. Plain loop: any
-// byte's top bit set.
-constexpr bool AnyTopBit(uint64_t v) {
-  return (v & kEveryByteTopBit) != 0;
 }
 
 // The number of bytes a word of `v` holds below its first nonzero one, counted from the
@@ -78,19 +70,6 @@ inline size_t SameLeadingBytes(const void* a, const void* b, size_t limit) {
   }
   while (n < limit && x[n] == y[n]) n++;
   return n;
-}
-
-// Flips bit 0x20 of the bytes of `v` that lie in from..to (an ASCII letter range: that bit is
-// what tells a letter's two cases apart); the others stay. Plain loop: for each byte c,
-// c ^ (from <= c && c <= to ? 0x20 : 0). Adding 0x80 - from to a byte c sets its top bit
-// exactly when c >= from, and adding 0x80 - to - 1 exactly when c > to; as c is below 0x80
-// and the addend at most 0x7F, no byte carries into the next. The top bits of "at least from
-// and not above to", shifted down by two, are the 0x20 bits to flip.
-// REQUIRES: !AnyTopBit(v); 1 <= from <= to <= 0x7F.
-constexpr uint64_t FlipBit5InRange(uint64_t v, uint8_t from, uint8_t to) {
-  const uint64_t at_least = v + EveryByte(static_cast<uint8_t>(0x80 - from));
-  const uint64_t above = v + EveryByte(static_cast<uint8_t>(0x80 - to - 1));
-  return v ^ ((at_least & ~above & kEveryByteTopBit) >> 2);
 }
 
 // Copies n bytes that do not overlap, as memcpy does. Texts of 4 to 16 bytes, most of those a

@@ -24,16 +24,6 @@ size_t PlainSameLeadingBytes(const std::string& a, const std::string& b, size_t 
   return n;
 }
 
-uint64_t PlainFlipBit5InRange(uint64_t v, uint8_t from, uint8_t to) {
-  uint64_t out = 0;
-  for (int i = 0; i < 8; i++) {
-    uint8_t c = static_cast<uint8_t>(v >> (8 * i));
-    if (c >= from && c <= to) c ^= 0x20;
-    out |= uint64_t{c} << (8 * i);
-  }
-  return out;
-}
-
 // Texts of every length to 17 made of `fill`, each with one other byte at one place, and the
 // plain text; with fill and other byte the pairs the callers meet (blanks around letters,
 // zero pads around digits, a code page letter among blanks).
@@ -92,41 +82,16 @@ TEST(BytesTest, FirstDifferentByteIsTheFirstInMemoryOrder) {
   }
 }
 
-// Every byte value in every place of a word, with both letter ranges the case tables use and
-// the edges of the range next to the letters.
-TEST(BytesTest, FlipBit5InRangeIsThePlainLoop) {
-  const struct {
-    uint8_t from, to;
-  } ranges[] = {{'a', 'z'}, {'A', 'Z'}, {1, 0x7F}, {0x7F, 0x7F}, {1, 1}, {'@', '['}};
-  for (const auto& r : ranges) {
-    const uint8_t below = r.from > 1 ? r.from - 1 : 1, above = r.to < 0x7F ? r.to + 1 : 0x7F;
-    for (int c = 0; c < 0x80; c++) {
-      for (int at = 0; at < 8; at++) {
-        // The byte among neighbours just below and just above the range.
-        uint64_t v = 0;
-        for (int i = 0; i < 8; i++) {
-          const uint64_t byte = i == at ? static_cast<uint64_t>(c) : i % 2 ? below : above;
-          v |= byte << (8 * i);
-        }
-        ASSERT_EQ(FlipBit5InRange(v, r.from, r.to), PlainFlipBit5InRange(v, r.from, r.to))
-            << "byte " << c << " at " << at << " range " << int{r.from} << ".." << int{r.to};
-      }
-    }
-  }
-}
-
-TEST(BytesTest, AnyTopBitAndZeroBytesAreThePlainLoops) {
+TEST(BytesTest, ZeroBytesAreThePlainLoops) {
   for (int at = 0; at < 8; at++) {
     for (int c : {0x01, 0x7F, 0x80, 0xFF}) {
       const uint64_t v = uint64_t(c) << (8 * at);
-      EXPECT_EQ(AnyTopBit(v), c >= 0x80);
       EXPECT_EQ(LowZeroBytes(v), at);
       EXPECT_EQ(HighZeroBytes(v), 7 - at);
     }
   }
   EXPECT_EQ(LowZeroBytes(0), 8);
   EXPECT_EQ(HighZeroBytes(0), 8);
-  EXPECT_FALSE(AnyTopBit(0));
 }
 
 // Every length to 40, each copied into the middle of a buffer: the bytes are the source's and
