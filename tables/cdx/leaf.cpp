@@ -78,58 +78,6 @@ void LeafPacker::Finish(uint16_t attributes, uint32_t left, uint32_t right) {
   WriteLeafHeader(attributes, count_, left, right, free_bytes(), widths_, page_);
 }
 
-ShortLeafPacker::ShortLeafPacker(uint16_t key_length, uint8_t pad, const LeafWidths& widths,
-                                 uint8_t* page)
-    : key_length_(key_length),
-      pads_(EveryByte(pad) & ~uint64_t{0} << (64 - 8 * key_length)),
-      widths_(widths),
-      page_(page) {
-  Clear();
-}
-
-void ShortLeafPacker::Clear() {
-  count_ = 0;
-  used_ = 0;
-  key_start_ = kPageSize;
-  prev_trail_ = -1;
-  std::memset(page_, 0, kPageSize);
-}
-
-bool ShortLeafPacker::Add(uint64_t key, uint32_t recno) {
-  // The bytes below the key are zero in both words, so they count as trailing pad bytes.
-  const uint64_t x = key ^ pads_;
-  const int trail = x == 0 ? key_length_ : LowZeroBytes(x) - (8 - key_length_);
-  int dup = 0;
-  if (prev_trail_ >= 0) {
-    const uint64_t d = key ^ prev_;
-    const int same = HighZeroBytes(d);
-    dup = std::min(same, key_length_ - std::max(trail, prev_trail_));
-  }
-  const int stored = key_length_ - dup - trail;
-  const size_t cost = static_cast<size_t>(widths_.entry_bytes + stored);
-  if (used_ + cost > kLeafSpace) return false;
-
-  const uint64_t entry = LeafEntry(widths_, recno, dup, trail);
-  PutU64LE(entries_ + static_cast<size_t>(count_) * widths_.entry_bytes, entry);
-  if (stored > 0) {
-    // The stored bytes end the word written just below the previous key; the zeros before
-    // them land in free space or in the entries' area, which Finish fills.
-    uint64_t word = key << (8 * dup) >> (64 - 8 * stored);
-    PutU64BE(page_ + key_start_ - 8, word);
-    key_start_ -= static_cast<size_t>(stored);
-  }
-  used_ += cost;
-  count_++;
-  prev_ = key;
-  prev_trail_ = trail;
-  return true;
-}
-
-void ShortLeafPacker::Finish(uint16_t attributes, uint32_t left, uint32_t right) {
-  std::memcpy(page_ + kLeafHeaderSize, entries_, static_cast<size_t>(count_) * widths_.entry_bytes);
-  WriteLeafHeader(attributes, count_, left, right, kLeafSpace - used_, widths_, page_);
-}
-
 std::string DecodeLeaf(const uint8_t* page, uint16_t key_length, uint8_t pad, uint8_t* key,
                        const std::function<void(const uint8_t* key, uint32_t recno)>& visit) {
   LeafWidths w;
