@@ -578,8 +578,9 @@ TEST(CdxLeaf, LeafTakesKeysUntilTheNextDoesNotFit) {
 }
 
 // Keys of up to eight bytes are sorted as numbers and their tree written from those, without
-// reading them back from the store. Both trees, from the same keys, must be the same bytes: short keys in runs of
-// equal values, keys that are all padding, keys that fill whole leaves, one record and many.
+// reading them back from the store. Both trees, from the same keys, must be the same bytes: short
+// keys in runs of equal values, keys that are all padding, keys that fill whole leaves, one record
+// and many.
 TEST(CdxLeaf, ShortKeysGiveTheSameTreeAsKeysReadFromTheStore) {
   class Pages : public cdx::PageSink {
    public:

@@ -169,7 +169,8 @@ class Builder : public CdxBuilder {
   // Sorts a tag's keys and lays out its tree from offset 0; releases the keys.
   // REQUIRES: the calling thread owns `t` (see WriteTo).
   // `room`: the calling thread's, for short keys.
-  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records, ShortKeySorter* room,
+  static std::pair<MemorySink, uint32_t> BuildTree(TagData& t, uint32_t records,
+                                                   ShortKeySorter* room,
                                                    const std::string& table_name);
   // Sorts the keys held of every tag and writes them out as one run each.
   void SpillRuns();
@@ -307,13 +308,16 @@ void Relocate(MemorySink* pages, uint16_t key_length, uint32_t base) {
        r.first, r.second});
 }
 
-std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records, ShortKeySorter* room,
+std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records,
+                                                   ShortKeySorter* room,
                                                    const std::string& table_name) {
   MemorySink sink;
   const uint8_t pad = PadFor(t.def.key_type);
   uint32_t pages;
   if (t.def.key_length <= kShortKeyMax) {
-    // The sorted keys are whole: the store can go before the tree is written.
+    // The sorted keys are whole: the store can go before the tree is written. Measured against
+    // SortKeys and WriteTree over the store: 8 to 18% of the import's CPU time at 1,000,000
+    // employee lines with index (two runs, load 7 to 10).
     std::span<const ShortKey> sorted = room->Sort(t.keys, t.drop_repeats());
     t.keys.Release();
     if (t.def.candidate) {
@@ -409,6 +413,9 @@ void Builder::WriteInMemory(ChunkWriter& writer, std::vector<uint32_t>* offsets)
   };
   // Joined when this function leaves, by return or by throw: the threads use its locals.
   std::future<void> builders[2];
+  // Two builders against one, at 1,000,000 employee lines: between 26% less and 9% more of the
+  // import's wall time in five runs, load 3 to 10, not told from noise on the shared 2-core
+  // machine; kept until a quiet machine says.
   for (auto& b : builders) b = StartTask(build_tags);
 
   for (size_t i = 0; i < tags_.size(); i++) {

@@ -26,8 +26,9 @@ void WriteLeafHeader(uint16_t attributes, int count, uint32_t left, uint32_t rig
 
 }  // namespace
 
-// Keys run to dozens of bytes and every key is measured twice (layout, then writing), so both
-// counts go a word at a time.
+// Keys run to dozens of bytes (the 50-byte names), so both counts go a word at a time.
+// Measured: 1 to 8% of the CPU time of the import with index at 1,000,000 employee lines,
+// about 4% (five runs, load 3 to 10).
 int TrailCount(const uint8_t* key, int key_length, uint8_t pad) {
   int n = static_cast<int>(DropTrailingWordsOf(key, static_cast<size_t>(key_length), pad));
   while (n > 0 && key[n - 1] == pad) n--;

@@ -60,7 +60,9 @@ void LoadPrefix(const uint8_t* key, size_t rest, T* item) {
 // Least significant digit first over the first `bits` bits of the prefixes (those after are
 // zero in every item), of which the first `same` are known to be the same in every item,
 // skipping digits that are the same in every item. Stable. With `wide`, digits of 11 bits
-// whatever n.
+// whatever n. Measured against std::sort over the same prefixes, at 1,000,000 employee lines
+// with index: 36% of the import's CPU time for the names' tag (SortKeys), 72% for the four
+// tags of short keys (ShortKeySorter); load 7 to 10.
 template <class T>
 void RadixSort(T* items, T* scratch, size_t n, int bits, int same = 0, bool wide = false) {
   const int sorted_bits = bits - same;
@@ -251,6 +253,9 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
     auto items = std::make_unique_for_overwrite<Item[]>(n);
     auto scratch = std::make_unique_for_overwrite<Item[]>(n);
     Sorter sorter(keys);
+    // Two threads against one for the names' tag at 1,000,000 employee lines: between 24%
+    // less and 6% more of the import's wall time in five runs, load 3 to 10, not told from
+    // noise on the shared 2-core machine; kept until a quiet machine says.
     if (n >= kTwoThreadSort) {
       sorter.SortOnTwoThreads(items.get(), scratch.get(), n);
     } else {
