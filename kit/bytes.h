@@ -29,9 +29,9 @@ constexpr uint64_t EveryByte(uint8_t b) {
   return kEveryByteOne * b;
 }
 
-// The number of bytes a word of `v` holds below its first nonzero one, counted from the
-// least significant byte; 8 when `v` is 0. Plain loop: while the low byte is 0, shift it
-// out. (A zero bit count of a whole byte is a zero byte.)
+// How many of the bytes of `v`, from the least significant up, are zero before the first
+// that is not; 8 when `v` is 0. Plain loop: while the low byte is 0, shift it out. The zero
+// bits below the lowest set bit, in whole bytes: a byte is zero when all its 8 bits are.
 constexpr int LowZeroBytes(uint64_t v) {
   return std::countr_zero(v) / 8;
 }
