@@ -81,7 +81,7 @@ LineConverter::LineConverter(const Layout& layout, Table& table)
 
 template <typename Policy>
 bool LineConverter::FillRecord(std::string_view text, char* record, std::string* scratch,
-                                  Policy* policy) const {
+                               Policy* policy) const {
   std::memcpy(record, empty_.data(), empty_.size());
   const ExportLine line(text);
   // Held in locals: the record's bytes may alias anything, so members would be read again
@@ -91,7 +91,9 @@ bool LineConverter::FillRecord(std::string_view text, char* record, std::string*
   for (size_t i = 0; i < count; i++) {
     const Bound& b = bound[i];
     if (b.plain_text) {
-      // ExportLine::Field's text, then the character field's stored form.
+      // ExportLine::Field's text, then the character field's stored form. Measured, with the
+      // plain-text branch below: 12 to 17% of the import's CPU time without index at 1,000,000
+      // employee lines (two runs, load 7 to 10).
       std::string_view value =
           b.at < text.size() ? text.substr(b.at, b.length) : std::string_view();
       if (b.trimmed) value = TiraEspacos(value);
@@ -137,13 +139,14 @@ bool LineConverter::FillRecord(std::string_view text, char* record, std::string*
   return true;
 }
 
-bool LineConverter::WriteRecordIfClean(std::string_view text, char* record, std::string* scratch) const {
+bool LineConverter::WriteRecordIfClean(std::string_view text, char* record,
+                                       std::string* scratch) const {
   CleanPolicy policy;
   return FillRecord(text, record, scratch, &policy);
 }
 
 bool LineConverter::WriteRecord(std::string_view text, char* record, std::string* scratch,
-                            bool every_refusal, LineOutcome* outcome) const {
+                                bool every_refusal, LineOutcome* outcome) const {
   outcome->refusals.clear();
   outcome->memos.clear();
   FullPolicy policy(every_refusal, &lookup_failure_, outcome);

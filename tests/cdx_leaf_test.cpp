@@ -87,9 +87,10 @@ TEST(CdxLeaf, LeafTakesKeysUntilTheNextDoesNotFit) {
   EXPECT_EQ(packer.free_bytes(), static_cast<size_t>(488 - 23 - 4 * (added - 1)));
 }
 
-// Keys of up to eight bytes are sorted and packed as numbers, without reading them back from
-// the store. Both trees, from the same keys, must be the same bytes: short keys in runs of
-// equal values, keys that are all padding, keys that fill whole leaves, one record and many.
+// Keys of up to eight bytes are sorted as numbers and their tree written from those, without
+// reading them back from the store. Both trees, from the same keys, must be the same bytes: short
+// keys in runs of equal values, keys that are all padding, keys that fill whole leaves, one record
+// and many.
 TEST(CdxLeaf, ShortKeysGiveTheSameTreeAsKeysReadFromTheStore) {
   class Pages : public cdx::PageSink {
    public:

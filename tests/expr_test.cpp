@@ -428,8 +428,8 @@ TEST_F(ExprTest, Windows1252Case) {
       {"LOWER('\x9F\xC0\xDE\x8A')", "\xFF\xE0\xFE\x9A"},
       {"LOWER('\xD7')", "\xD7"},
       {"UPPER('az09[{')", "AZ09[{"},
-      // Long enough to go eight bytes at a time, around the letters' edges, then past a
-      // letter of the code page.
+      // Longer texts: the bytes around the letters' edges, then letters of the code page
+      // among ASCII ones.
       {"UPPER('`abcxyz{@ABCXYZ[ nome da m\xE3"
        "e Jos\xE9 Silva')",
        "`ABCXYZ{@ABCXYZ[ NOME DA M\xC3"

@@ -201,19 +201,19 @@ std::optional<Repeat> FirstRepeat(KeySource& keys, uint16_t key_length) {
   std::optional<Repeat> best;
   const uint8_t* previous = nullptr;
   uint32_t group_first = 0;
-  bool group_told = false;
+  bool group_recorded = false;
   const uint8_t* key;
   uint32_t recno;
   while (keys.Next(&key, &recno)) {
     if (previous != nullptr && std::memcmp(previous, key, key_length) == 0) {
-      if (!group_told && (!best || recno < best->second)) {
+      if (!group_recorded && (!best || recno < best->second)) {
         best =
             Repeat{std::string(reinterpret_cast<const char*>(key), key_length), group_first, recno};
       }
-      group_told = true;
+      group_recorded = true;
     } else {
       group_first = recno;
-      group_told = false;
+      group_recorded = false;
     }
     previous = key;  // readable until the call after the next one
   }
@@ -316,7 +316,9 @@ std::pair<MemorySink, uint32_t> Builder::BuildTree(TagData& t, uint32_t records,
   const uint8_t pad = PadFor(t.def.key_type);
   uint32_t pages;
   if (t.def.key_length <= kShortKeyMax) {
-    // The sorted keys are whole: the store can go before the tree is written.
+    // The sorted keys are whole: the store can go before the tree is written. Measured against
+    // SortKeys and WriteTree over the store: 8 to 18% of the import's CPU time at 1,000,000
+    // employee lines with index (two runs, load 7 to 10).
     std::span<const ShortKey> sorted = room->Sort(t.keys, t.drop_repeats());
     t.keys.Release();
     if (t.def.candidate) {
@@ -412,6 +414,9 @@ void Builder::WriteInMemory(ChunkWriter& writer, std::vector<uint32_t>* offsets)
   };
   // Joined when this function leaves, by return or by throw: the threads use its locals.
   std::future<void> builders[2];
+  // Two builders against one, at 1,000,000 employee lines: between 26% less and 9% more of the
+  // import's wall time in five runs, load 3 to 10, not distinguishable from noise on the shared 2-core
+  // machine; kept until a quiet machine says.
   for (auto& b : builders) b = StartTask(build_tags);
 
   for (size_t i = 0; i < tags_.size(); i++) {

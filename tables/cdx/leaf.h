@@ -49,34 +49,6 @@ class LeafPacker {
   int prev_trail_ = 0;
 };
 
-// The same leaves from keys of at most eight bytes held as numbers: the key's bytes
-// big-endian from the top, zeros below (ShortKey::value()). Counts and stored bytes come from
-// word arithmetic; no key is read from memory. The page it fills is byte for byte the one
-// LeafPacker fills from the same keys.
-class ShortLeafPacker {
- public:
-  // REQUIRES: 1 <= key_length <= 8; `page` is not null.
-  ShortLeafPacker(uint16_t key_length, uint8_t pad, const LeafWidths& widths, uint8_t* page);
-
-  void Clear();
-  bool Add(uint64_t key, uint32_t recno);
-  void Finish(uint16_t attributes, uint32_t left, uint32_t right);
-
- private:
-  const int key_length_;
-  const uint64_t pads_;  // the pad byte in each of the key's bytes
-  const LeafWidths widths_;
-  uint8_t* const page_;
-  int count_ = 0;
-  size_t used_ = 0;       // entry bytes + stored key bytes
-  size_t key_start_ = 0;  // where the last stored key bytes begin
-  uint64_t prev_ = 0;
-  int prev_trail_ = -1;  // -1: no key yet
-  // Entries are gathered here with whole-word stores and copied in by Finish: in the page such
-  // a store could overwrite the key bytes at its end.
-  uint8_t entries_[kLeafSpace + sizeof(uint64_t)];
-};
-
 // Decodes the keys of a leaf in order. `key` holds key_length bytes: on entry the key before
 // the leaf's first (only used if that one claims shared bytes), on return the leaf's last key.
 // Returns "" or the reason the leaf cannot be decoded.

@@ -60,7 +60,9 @@ void LoadPrefix(const uint8_t* key, size_t rest, T* item) {
 // Least significant digit first over the first `bits` bits of the prefixes (those after are
 // zero in every item), of which the first `same` are known to be the same in every item,
 // skipping digits that are the same in every item. Stable. With `wide`, digits of 11 bits
-// whatever n.
+// whatever n. Measured against std::sort over the same prefixes, at 1,000,000 employee lines
+// with index: 36% of the import's CPU time for the names' tag (SortKeys), 72% for the four
+// tags of short keys (ShortKeySorter); load 7 to 10.
 template <class T>
 void RadixSort(T* items, T* scratch, size_t n, int bits, int same = 0, bool wide = false) {
   const int sorted_bits = bits - same;
@@ -98,64 +100,6 @@ void RadixSort(T* items, T* scratch, size_t n, int bits, int same = 0, bool wide
   }
   if (src != items) std::memcpy(items, src, n * sizeof(T));
 }
-
-// The bits in which a set of 64-bit values differ, gathered into the low bits of a number and
-// spread back. Values that agree everywhere else compare like their gathered bits, which
-// are usually far fewer: keys of digits vary in four bits of each byte, and a radix sort
-// then takes half the passes.
-class VaryingBits {
- public:
-  // `varying`: the bits that differ between the values; `base`: any one of them.
-  VaryingBits(uint64_t varying, uint64_t base) : base_(base & ~varying) {
-    count_ = std::popcount(varying);
-    int below = 0;  // varying bits in the less significant bytes
-    for (int b = 0; b < 8; b++) {
-      const uint32_t m = static_cast<uint32_t>(varying >> (8 * b)) & 0xFF;
-      for (uint32_t x = 0; x < 256; x++) gather_[b][x] = uint64_t{Gather8(x, m)} << below;
-      below += std::popcount(m);
-    }
-    for (int k = 0; k < 8; k++) {
-      for (uint32_t x = 0; x < 256; x++) spread_[k][x] = Spread(uint64_t{x} << (8 * k), varying);
-    }
-  }
-
-  int count() const { return count_; }
-
-  uint64_t Gather(uint64_t v) const {
-    uint64_t g = 0;
-    for (int b = 0; b < 8; b++) g |= gather_[b][(v >> (8 * b)) & 0xFF];
-    return g;
-  }
-  uint64_t Spread(uint64_t g) const {
-    uint64_t v = base_;
-    for (int k = 0; g != 0; k++, g >>= 8) v |= spread_[k][g & 0xFF];
-    return v;
-  }
-
- private:
-  static uint32_t Gather8(uint32_t x, uint32_t mask) {
-    uint32_t g = 0;
-    for (int i = 0, out = 0; i < 8; i++) {
-      if ((mask >> i & 1) == 0) continue;
-      g |= (x >> i & 1) << out++;
-    }
-    return g;
-  }
-  // The low bits of g placed, in order, at the set bits of `mask`.
-  static uint64_t Spread(uint64_t g, uint64_t mask) {
-    uint64_t v = 0;
-    for (int i = 0, in = 0; i < 64; i++) {
-      if ((mask >> i & 1) == 0) continue;
-      v |= (g >> in++ & 1) << i;
-    }
-    return v;
-  }
-
-  uint64_t base_;
-  int count_;
-  uint64_t gather_[8][256];  // by byte, least significant first
-  uint64_t spread_[8][256];  // by byte of the gathered bits, least significant first
-};
 
 class Sorter {
  public:
@@ -309,6 +253,9 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
     auto items = std::make_unique_for_overwrite<Item[]>(n);
     auto scratch = std::make_unique_for_overwrite<Item[]>(n);
     Sorter sorter(keys);
+    // Two threads against one for the names' tag at 1,000,000 employee lines: between 24%
+    // less and 6% more of the import's wall time in five runs, load 3 to 10, not distinguishable from
+    // noise on the shared 2-core machine; kept until a quiet machine says.
     if (n >= kTwoThreadSort) {
       sorter.SortOnTwoThreads(items.get(), scratch.get(), n);
     } else {
@@ -349,38 +296,11 @@ std::span<const ShortKey> ShortKeySorter::Sort(const KeyStore& keys, bool unique
   if (n < kSmallRun) {
     Sorter(keys).CompareSort(sorted, n, 0);
   } else if (varying != 0) {
-    // Sorted by the bits that vary, moved to the top; the keys are put back after.
-    auto bits = std::make_unique<VaryingBits>(varying, sorted[0].value());
-    const int count = bits->count();
-    if (count <= 32) {
-      // Few enough to travel in one word with the record number: the passes move eight
-      // bytes a key instead of twelve.
-      if (n > packed_.size) packed_.Grow(n);
-      if (n > packed_scratch_.size) packed_scratch_.Grow(n);
-      PackedKey* packed = packed_.items.get();
-      for (size_t i = 0; i < n; i++) {
-        packed[i].hi = static_cast<uint32_t>(bits->Gather(sorted[i].value()) << (32 - count));
-        packed[i].lo = sorted[i].recno;
-      }
-      RadixSort(packed, packed_scratch_.items.get(), n, count);
-      for (size_t i = 0; i < n; i++) {
-        const uint64_t v = bits->Spread(packed[i].hi >> (32 - count));
-        sorted[i] = {static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v), packed[i].lo};
-      }
-    } else {
-      for (size_t i = 0; i < n; i++) {
-        const uint64_t g = bits->Gather(sorted[i].value()) << (64 - count);
-        sorted[i].hi = static_cast<uint32_t>(g >> 32);
-        sorted[i].lo = static_cast<uint32_t>(g);
-      }
-      if (n > scratch_.size) scratch_.Grow(n);
-      RadixSort(sorted, scratch_.items.get(), n, count);
-      for (size_t i = 0; i < n; i++) {
-        const uint64_t v = bits->Spread(sorted[i].value() >> (64 - count));
-        sorted[i].hi = static_cast<uint32_t>(v >> 32);
-        sorted[i].lo = static_cast<uint32_t>(v);
-      }
-    }
+    // Sorting by only the bits in which the keys differ, gathered into fewer radix digits
+    // (digits vary in four bits of each byte), measured nothing against this at 1,000,000
+    // employee lines: between 0.3% less and 5% more CPU time in four runs, load 7 to 10.
+    if (n > scratch_.size) scratch_.Grow(n);
+    RadixSort(sorted, scratch_.items.get(), n, 8 * static_cast<int>(length));
   }
   size_t kept = n;
   if (unique) {

@@ -46,12 +46,6 @@ class ShortKeySorter {
   std::span<const ShortKey> Sort(const KeyStore& keys, bool unique);
 
  private:
-  // A key's varying bits at the top of `hi`, its record number in `lo`: for keys that
-  // differ in no more than 32 bits.
-  struct PackedKey {
-    uint32_t hi;
-    uint32_t lo;
-  };
   // An array that only grows, left uninitialized.
   template <class T>
   struct Room {
@@ -66,10 +60,7 @@ class ShortKeySorter {
   };
 
   Room<ShortKey> keys_;
-  // What the radix passes move the keys to and fro with, by the form they sort them in.
-  Room<ShortKey> scratch_;
-  Room<PackedKey> packed_;
-  Room<PackedKey> packed_scratch_;
+  Room<ShortKey> scratch_;  // what the radix passes move the keys to and fro with
 };
 
 }  // namespace cdx

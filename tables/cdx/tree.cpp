@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/coding.h"
 #include "tables/cdx/leaf.h"
 
 namespace importador {
@@ -111,12 +112,20 @@ uint32_t WriteTree(const KeyStore& keys, const std::vector<uint32_t>& order, uin
 
 uint32_t WriteTree(std::span<const ShortKey> keys, uint16_t key_length, uint8_t pad,
                    uint32_t max_record, uint32_t first, PageSink& sink) {
+  // Each key is put back into its bytes for the packer, in two places taken in turn: the
+  // packer compares a key with the one before. A packer of its own working on the numbers
+  // (counts by word arithmetic, no bytes written out) measured nothing against this at
+  // 1,000,000 employee lines: between 4% less and 8% more CPU time in three runs, load 7 to 10.
   uint8_t page[kPageSize];
-  ShortLeafPacker packer(key_length, pad, LeafWidthsFor(key_length, max_record), page);
+  LeafPacker packer(key_length, pad, LeafWidthsFor(key_length, max_record), page);
   KeyStore bounds(key_length, true);
+  uint8_t held[2][8];
   uint32_t leaves = WriteLeaves(
       packer, page, keys.size(), first, sink,
-      [&](size_t i) { return packer.Add(keys[i].value(), keys[i].recno); },
+      [&](size_t i) {
+        PutU64BE(held[i & 1], keys[i].value());
+        return packer.Add(held[i & 1], keys[i].recno);
+      },
       [&](size_t i) {
         uint8_t* key = bounds.Append(keys[i].recno);
         const uint64_t v = keys[i].value();

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 namespace importador {
 
@@ -60,50 +59,11 @@ const unsigned char* LowerTable() {
   return kLower.data();
 }
 
-namespace {
-
-// The tables' ASCII halves move only the letters, by 0x20: eight bytes of ASCII then map at
-// once, which is what most keys of an index over names are made of.
-constexpr bool ShiftsAsciiLetters(const CaseTable& t, int from, int to) {
-  for (int c = 0; c < 128; ++c) {
-    int want = c >= from && c <= to ? c ^ 0x20 : c;
-    if (t[c] != want) return false;
-  }
-  return true;
-}
-static_assert(ShiftsAsciiLetters(kUpper, 'a', 'z'));
-static_assert(ShiftsAsciiLetters(kLower, 'A', 'Z'));
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
-// Flips bit 0x20 of the bytes in from..to of a word of ASCII bytes. No byte carries into the
-// next: each is below 0x80 and gains less than 0x80.
-uint64_t ShiftAsciiLetters(uint64_t v, int from, int to) {
-  uint64_t at_least = v + kOnes * static_cast<uint64_t>(0x80 - from);
-  uint64_t above = v + kOnes * static_cast<uint64_t>(0x80 - to - 1);
-  return v ^ ((at_least & ~above & kHighBits) >> 2);
-}
-
-}  // namespace
-
+// One table lookup a byte. Eight bytes of ASCII letters at a time (flipping their 0x20 bit in
+// one word) measured nothing at 1,000,000 employee lines, whose 50-byte names all go through
+// UPPER() for their tag: between 5% less and 4% more CPU time in four runs, load 7 to 10.
 void MapBytes(const unsigned char* table, char* text, int length) {
-  int i = 0;
-  if (table == kUpper.data() || table == kLower.data()) {
-    const int from = table == kUpper.data() ? 'a' : 'A';
-    for (; i + 8 <= length; i += 8) {
-      uint64_t v;
-      std::memcpy(&v, text + i, 8);
-      if ((v & kHighBits) != 0) {  // the code page's own letters: the table
-        for (int k = i; k < i + 8; ++k)
-          text[k] = static_cast<char>(table[static_cast<unsigned char>(text[k])]);
-        continue;
-      }
-      v = ShiftAsciiLetters(v, from, from + 25);
-      std::memcpy(text + i, &v, 8);
-    }
-  }
-  for (; i < length; ++i) {
+  for (int i = 0; i < length; ++i) {
     text[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
   }
 }

@@ -1,6 +1,6 @@
 // The table's side of a swap (file_swap.h): its held files synced before they are
 // fingerprinted, the new files put in place while the old ones stay held, and what the operator
-// is told of a swap that just ended or that an interrupted run left pending.
+// is shown of a swap that just ended or that an interrupted run left pending.
 #include <memory>
 
 #include "kit/error.h"
