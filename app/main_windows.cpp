@@ -8,8 +8,8 @@
 
 #include "app/Principal.h"
 #include "app/texts.h"
-#include "wingui/ebotoes2_windows.h"
 #include "platform/wide_windows.h"
+#include "wingui/ebotoes2_windows.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show_command) {
   using namespace importador;

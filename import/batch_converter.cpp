@@ -9,8 +9,9 @@ namespace importador {
 
 BatchConverter::BatchConverter(const LineConverter& converter) : converter_(converter) {
   // Measured at 1,000,000 employee lines without index: between 23% less and 36% more of the
-  // import's wall time in five runs, load 3 to 10: not distinguishable from noise on the shared 2-core
-  // machine, where another build holds the second processor. Kept until a quiet machine says.
+  // import's wall time in five runs, load 3 to 10: not distinguishable from noise on the shared
+  // 2-core machine, where another build holds the second processor. Kept until a quiet machine
+  // says.
   helper_ = StartThread([this] { Run(); });
 }
 

@@ -96,7 +96,7 @@ std::string TrocaVirgPPto(std::string_view valor) {
 }
 
 bool TakeFieldText(const ExportLine& line, const LayoutField& f, std::string* scratch,
-                  std::string_view* text) {
+                   std::string_view* text) {
   std::string_view raw = line.Field(f.position, f.length);
   switch (f.conversion) {
     case Conversion::kUnchanged:

@@ -51,7 +51,7 @@ void TrocaVirgPPto(std::string_view valor, std::string* out);
 // The text that field `f` takes from `line`, written into *scratch when it has to be built.
 // Returns false when the field is to be left untouched (a blank dismissal date).
 bool TakeFieldText(const ExportLine& line, const LayoutField& f, std::string* scratch,
-                  std::string_view* text);
+                   std::string_view* text);
 
 }  // namespace importador
 

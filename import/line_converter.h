@@ -77,7 +77,7 @@ class LineConverter {
   // `every_refusal`; a field the table lacks stops the line even then, since no later
   // lookup is tried by the import. Returns true when nothing is refused.
   bool WriteRecord(std::string_view text, char* record, std::string* scratch, bool every_refusal,
-               LineOutcome* outcome) const;
+                   LineOutcome* outcome) const;
 
  private:
   // One layout field as bound to its table field.
@@ -99,8 +99,7 @@ class LineConverter {
   };
 
   template <typename Policy>
-  bool FillRecord(std::string_view text, char* record, std::string* scratch,
-                     Policy* policy) const;
+  bool FillRecord(std::string_view text, char* record, std::string* scratch, Policy* policy) const;
 
   const Layout& layout_;
   const ConversionSettings settings_;

@@ -9,7 +9,8 @@ LineLoader::LineLoader(const LineConverter& converter, Table* table)
 
 void LineLoader::Load(std::string_view text, const char** field) {
   *field = nullptr;
-  if (!converter_.WriteRecord(text, record_.data(), &scratch_, /*every_refusal=*/false, &outcome_)) {
+  if (!converter_.WriteRecord(text, record_.data(), &scratch_, /*every_refusal=*/false,
+                              &outcome_)) {
     const FieldRefusal& first = outcome_.refusals.front();
     *field = converter_.field_name(first.field);
     throw TableError(first.message);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "wingui/ebotoes2.h"
 #include "platform/wide_windows.h"
 #include "tests/support/test_files.h"
+#include "wingui/ebotoes2.h"
 
 namespace importador {
 namespace {

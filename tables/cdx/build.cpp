@@ -415,8 +415,8 @@ void Builder::WriteInMemory(ChunkWriter& writer, std::vector<uint32_t>* offsets)
   // Joined when this function leaves, by return or by throw: the threads use its locals.
   std::future<void> builders[2];
   // Two builders against one, at 1,000,000 employee lines: between 26% less and 9% more of the
-  // import's wall time in five runs, load 3 to 10, not distinguishable from noise on the shared 2-core
-  // machine; kept until a quiet machine says.
+  // import's wall time in five runs, load 3 to 10, not distinguishable from noise on the shared
+  // 2-core machine; kept until a quiet machine says.
   for (auto& b : builders) b = StartTask(build_tags);
 
   for (size_t i = 0; i < tags_.size(); i++) {

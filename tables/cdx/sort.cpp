@@ -254,8 +254,8 @@ std::vector<uint32_t> SortKeys(const KeyStore& keys, bool unique) {
     auto scratch = std::make_unique_for_overwrite<Item[]>(n);
     Sorter sorter(keys);
     // Two threads against one for the names' tag at 1,000,000 employee lines: between 24%
-    // less and 6% more of the import's wall time in five runs, load 3 to 10, not distinguishable from
-    // noise on the shared 2-core machine; kept until a quiet machine says.
+    // less and 6% more of the import's wall time in five runs, load 3 to 10, not distinguishable
+    // from noise on the shared 2-core machine; kept until a quiet machine says.
     if (n >= kTwoThreadSort) {
       sorter.SortOnTwoThreads(items.get(), scratch.get(), n);
     } else {

@@ -11,9 +11,9 @@ RecordWriter::RecordWriter(File* file, uint64_t offset, uint32_t record_length, 
   assert(file != nullptr && record_length > 0);
   buffer_.reserve(kBufferBytes + record_length_);
   // Measured at 1,000,000 employee lines: the writer thread between 16% less and 20% more of
-  // the import's wall time without index in five runs, load 3 to 10, not distinguishable from noise on
-  // the shared 2-core machine (kept until a quiet machine says); the write-back thread 26 to
-  // 44% of it without index in four runs of five (33% at load 3.5).
+  // the import's wall time without index in five runs, load 3 to 10, not distinguishable from noise
+  // on the shared 2-core machine (kept until a quiet machine says); the write-back thread 26 to 44%
+  // of it without index in four runs of five (33% at load 3.5).
   worker_ = StartThread([this] { Run(); });
   try {
     flusher_ = StartThread([this] { Flush(); });

@@ -142,8 +142,8 @@ void Table::CommitReplace(bool keep_open) {
     // file.
     // Its whole-file hash is taken there too, while the index is built.
     // Measured at 1,000,000 employee lines with index: between 26% less and 12% more of the
-    // import's wall time in five runs, load 3 to 10, not distinguishable from noise on the shared 2-core
-    // machine; kept until a quiet machine says.
+    // import's wall time in five runs, load 3 to 10, not distinguishable from noise on the shared
+    // 2-core machine; kept until a quiet machine says.
     auto dbf_synced = StartTask([&r] {
       r.dbf->Sync();
       return FingerprintOf(r.dbf.get(), true);
