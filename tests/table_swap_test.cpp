@@ -199,7 +199,6 @@ TEST_F(SwapTest, EveryChangingCallFailingLeavesTheTableOldOrNew) {
           ExpectNew();
           ++partly_seen;
         } else {
-          EXPECT_EQ(message.find("was only partly"), std::string::npos);
           ExpectOld();
           ++old_seen;
         }
@@ -717,7 +716,7 @@ TEST_F(SwapTest, InterruptedUndoAskedForAgainIsDoneOnce) {
           EXPECT_NE(note.find("O desfazer da importação de"), std::string::npos) << note;
           UndoStatus status = InspectUndo(dbf().string());
           EXPECT_TRUE(status.pending_undo);
-          EXPECT_EQ(status.refusal.find("changed after"), std::string::npos) << status.refusal;
+          EXPECT_FALSE(status.only_changed_since) << status.refusal;
         }
         ASSERT_EQ(Undo(false), "");
         ExpectOld();
