@@ -87,6 +87,20 @@ class ImportRunTest : public ::testing::Test {
     fs::remove_all(root());
     testing::LayPontoFolders(root(), "ponto-loaded", &settings_);
   }
+  // After a run: every file of `before` that belongs to none of the `loaded` tables (paths
+  // ending in ".dbf", below root()) is as it was, and each loaded table holds records.
+  void ExpectOnlyLoadedChanged(const std::map<std::string, std::string>& before,
+                               const std::vector<std::string>& loaded, const std::string& name) {
+    auto after = Snapshot(root());
+    for (const auto& [file, bytes] : before) {
+      bool changes = false;
+      for (const std::string& t : loaded) changes |= file.rfind(t.substr(0, t.size() - 3), 0) == 0;
+      if (!changes) {
+        EXPECT_EQ(after[file], bytes) << name << ": " << file << " changed";
+      }
+    }
+    for (const std::string& t : loaded) EXPECT_GT(RecordCount(root() / t), 0u) << name;
+  }
 
   ScratchDir dir_;
   ImportSettings settings_;
@@ -175,16 +189,7 @@ TEST_F(ImportRunTest, CancelledStages) {
     FakeUi ui(c.answers);
     RunImport(settings_, &ui);
     EXPECT_EQ(ui.log, c.want_log) << c.name;
-    auto after = Snapshot(root());
-    for (const auto& [file, bytes] : before) {
-      bool changes = false;
-      for (const std::string& t : c.loaded)
-        changes |= file.rfind(t.substr(0, t.size() - 3), 0) == 0;
-      if (!changes) {
-        EXPECT_EQ(after[file], bytes) << c.name << ": " << file << " changed";
-      }
-    }
-    for (const std::string& t : c.loaded) EXPECT_GT(RecordCount(root() / t), 0u) << c.name;
+    ExpectOnlyLoadedChanged(before, c.loaded, c.name);
   }
 }
 
@@ -233,16 +238,7 @@ TEST_F(ImportRunTest, WrongLookingFileIsAskedAbout) {
     ui.load_despite_look = c.load;
     RunImport(settings_, &ui);
     EXPECT_EQ(ui.log, c.want_log) << c.name;
-    auto after = Snapshot(root());
-    for (const auto& [file, bytes] : before) {
-      bool changes = false;
-      for (const std::string& t : c.loaded)
-        changes |= file.rfind(t.substr(0, t.size() - 3), 0) == 0;
-      if (!changes) {
-        EXPECT_EQ(after[file], bytes) << c.name << ": " << file << " changed";
-      }
-    }
-    for (const std::string& t : c.loaded) EXPECT_GT(RecordCount(root() / t), 0u) << c.name;
+    ExpectOnlyLoadedChanged(before, c.loaded, c.name);
   }
 }
 
